@@ -7,13 +7,16 @@
 #     names and record offsets).
 # Each pass copies the test host, kestrin.dll, the simulated server built as
 # OCIW32.dll, a client library lacking a call (swapped in by one scenario)
-# and the language file into one folder, runs the host once in a
-# fresh WINEPREFIX (all scenarios in that one Wine process, since a Wine
-# start is slow), and removes the prefix afterwards.
+# and the language file into one folder, makes and boots a fresh WINEPREFIX
+# in a step of its own, runs the host once in it (all scenarios in that one
+# Wine process, since a Wine start is slow under the emulation), and removes
+# the prefix afterwards.
 #
 # A 32-bit pass that cannot run here (no wine32, no emulation, not root) is
 # reported as skipped, never as passed; with KESTRIN_REQUIRE_WINE32=1 a skip
-# is a failure. Exit status: non-zero when a pass that ran failed.
+# is a failure. Once the emulation runs 32-bit programs, a Wine that cannot
+# make its prefix or start the host fails the pass: that is how a broken
+# 32-bit host or DLL shows. Exit status: non-zero when a pass failed.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -22,15 +25,40 @@ export WINEDEBUG=-all
 # menu entries.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 unset DISPLAY WAYLAND_DISPLAY
+# The guest address space qemu-i386 gives each 32-bit Wine process: the 2 GiB
+# a 32-bit Windows program has, plus 16 MiB above it for the stack qemu gives
+# the guest. Wine tries to reserve every free 64 KiB block above
+# 2 GiB for itself, and qemu 7.2 answers each try by searching its whole
+# guest space; with the default 4 GiB that costs about a minute of CPU in
+# every process start (making a prefix starts about a dozen), with this
+# space a second or two. Native (64-bit) Wine processes ignore it.
+export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0x81000000}
 
 jobs=${KESTRIN_JOBS:-2}
+limit=${KESTRIN_WINE_TIMEOUT:-1200}
+wineserver=/usr/lib/wine/wineserver
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-wine.XXXXXX")
 current_prefix=""
 
+# prefix_pids PREFIX: the processes started for PREFIX (Wine passes its Unix
+# environment on to every Windows process, emulated ones included).
+prefix_pids() {
+  local prefix=$1 dir
+  for dir in /proc/[0-9]*; do
+    tr '\0' '\n' 2>/dev/null <"$dir/environ" | grep -qxF "WINEPREFIX=$prefix" || continue
+    echo "${dir#/proc/}"
+  done
+}
+
 stop_wineserver() {
   [ -n "$current_prefix" ] || return 0
-  WINEPREFIX=$current_prefix wineserver -k >/dev/null 2>&1 || true
-  WINEPREFIX=$current_prefix timeout 60 wineserver -w >/dev/null 2>&1 || true
+  WINEPREFIX=$current_prefix "$wineserver" -k >/dev/null 2>&1 || true
+  WINEPREFIX=$current_prefix timeout 60 "$wineserver" -w >/dev/null 2>&1 || true
+  # Anything the server did not take down (a process stuck in the emulator)
+  # must not outlive the pass.
+  local left
+  left=$(prefix_pids "$current_prefix")
+  [ -z "$left" ] || kill -9 $left 2>/dev/null || true
   current_prefix=""
 }
 
@@ -46,8 +74,27 @@ build() {
   cmake --build "build/$preset" -j"$jobs" --target kestrin-wine-host >/dev/null
 }
 
+# make_prefix NAME PREFIX WINEARCH LOADER: makes a fresh prefix in a step of
+# its own, so that the host starts in a finished one. Left to the host's own
+# start, making the prefix would race the host: Wine stops waiting for it
+# after five minutes, and a host started into a half-made prefix cannot even
+# load kernel32.dll. Returns non-zero when no prefix was made in time.
+make_prefix() {
+  local name=$1 prefix=$2 arch=$3 loader=$4
+  # Any program starts the boot that makes the prefix (wineboot.exe, in
+  # processes of its own); a small one keeps the step cheap.
+  WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
+    "$loader" hostname.exe >"$work/$name-prefix.log" 2>&1 || true
+  # The server ends once the boot's processes have, after saving the
+  # registry into the prefix.
+  WINEPREFIX=$prefix timeout "$limit" "$wineserver" -w || return 1
+  [ -f "$prefix/system.reg" ] && [ -f "$prefix/user.reg" ] &&
+    [ -e "$prefix/drive_c/windows/system32/kernel32.dll" ]
+}
+
 # run_pass NAME PRESET WINEARCH LOADER: prints the host's lines and the
-# pass's time; returns the host's exit status.
+# pass's times; returns the host's exit status, or 100 when the host never
+# ran (Wine itself could not start it).
 run_pass() {
   local name=$1 preset=$2 arch=$3 loader=$4
   local folder=$work/$name prefix=$work/$name-prefix
@@ -57,20 +104,38 @@ run_pass() {
     lang/kestrin_eng.lng "$folder/"
 
   current_prefix=$prefix
-  local start rc=0
+  local start made rc=0
   start=$(date +%s)
+  if ! make_prefix "$name" "$prefix" "$arch" "$loader"; then
+    echo "-- $name pass: no usable prefix after $(($(date +%s) - start)) s; Wine said:"
+    tail -n 5 "$work/$name-prefix.log"
+    stop_wineserver
+    rm -rf "$prefix"
+    return 100
+  fi
+  made=$(date +%s)
+  echo "-- $name pass: prefix made in $((made - start)) s"
   # A Wine that hangs under the emulation must not hold up the run forever.
-  WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "${KESTRIN_WINE_TIMEOUT:-1200}" \
-    "$loader" "$folder/kestrin-wine-host.exe" 2>&1 |
-    tee "$work/$name.log" || rc=${PIPESTATUS[0]}
+  # Into a file, not a pipe: the system processes the host's start brings
+  # up inherit its output and would hold a pipe open after the host ended.
+  WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
+    "$loader" "$folder/kestrin-wine-host.exe" >"$work/$name.log" 2>&1 || rc=$?
+  # Lines "qemu: uncaught target signal 11" in it come from Wine's system
+  # processes, which can crash under the emulation while Wine shuts them
+  # down; the host's own result is its exit status and closing line.
+  cat "$work/$name.log"
   stop_wineserver
   rm -rf "$prefix"
-  echo "-- $name pass: $(($(date +%s) - start)) s (fresh prefix included), host exit status $rc"
-  # A host that never printed its closing line did not run at all: Wine
-  # itself could not start it (for instance a 32-bit Wine that cannot load
-  # its own system DLLs under the emulation).
-  if ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$work/$name.log"; then
+  echo "-- $name pass: scenarios ran in $(($(date +%s) - made)) s, host exit status $rc"
+  # A host that never printed its first line did not run at all: Wine could
+  # not start it. One that started but never printed its closing line was
+  # stopped by a fault or the time limit, and has failed.
+  if ! grep -q '^host: ' "$work/$name.log"; then
     return 100
+  fi
+  if ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$work/$name.log"; then
+    echo "-- $name pass: the host stopped before its last scenario"
+    [ "$rc" -ne 0 ] || rc=1
   fi
   return "$rc"
 }
@@ -101,11 +166,8 @@ if reason=$(tests/wine/i386-emulation.sh); then
   if [ "$rc" -eq 0 ]; then
     summary+=("32-bit pass: passed")
   elif [ "$rc" -eq 100 ]; then
-    echo "32-bit pass SKIPPED, not run: the 32-bit Wine could not start the test host"
-    summary+=("32-bit pass: SKIPPED (not run): the 32-bit Wine could not start the test host")
-    if [ "${KESTRIN_REQUIRE_WINE32:-0}" = 1 ]; then
-      failed=1
-    fi
+    summary+=("32-bit pass: FAILED: the 32-bit Wine could not make its prefix or start the test host")
+    failed=1
   else
     summary+=("32-bit pass: FAILED")
     failed=1
