@@ -93,8 +93,8 @@ make_prefix() {
 }
 
 # run_pass NAME PRESET WINEARCH LOADER: prints the host's lines and the
-# pass's times; returns the host's exit status, or 100 when the host never
-# ran (Wine itself could not start it).
+# pass's times; returns 0 when the host ran every scenario and all passed,
+# otherwise non-zero after saying why.
 run_pass() {
   local name=$1 preset=$2 arch=$3 loader=$4
   local folder=$work/$name prefix=$work/$name-prefix
@@ -106,38 +106,49 @@ run_pass() {
   current_prefix=$prefix
   local start made rc=0
   start=$(date +%s)
-  if ! make_prefix "$name" "$prefix" "$arch" "$loader"; then
+  if make_prefix "$name" "$prefix" "$arch" "$loader"; then
+    made=$(date +%s)
+    echo "-- $name pass: prefix made in $((made - start)) s"
+    # A Wine that hangs under the emulation must not hold up the run forever.
+    # Into a file, not a pipe: the system processes the host's start brings
+    # up inherit its output and would hold a pipe open after the host ended.
+    WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
+      "$loader" "$folder/kestrin-wine-host.exe" >"$work/$name.log" 2>&1 || rc=$?
+    # Lines "qemu: uncaught target signal 11" in it come from Wine's system
+    # processes, which can crash under the emulation while Wine shuts them
+    # down; the host's own result is its exit status and closing line.
+    cat "$work/$name.log"
+    echo "-- $name pass: scenarios ran in $(($(date +%s) - made)) s, host exit status $rc"
+    # No first line: Wine could not start the host. No closing line: a fault
+    # or the time limit stopped it.
+    if ! grep -q '^host: ' "$work/$name.log"; then
+      echo "-- $name pass: Wine could not start the test host"
+      rc=1
+    elif ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$work/$name.log"; then
+      echo "-- $name pass: the host stopped before its last scenario"
+      [ "$rc" -ne 0 ] || rc=1
+    fi
+  else
     echo "-- $name pass: no usable prefix after $(($(date +%s) - start)) s; Wine said:"
     tail -n 5 "$work/$name-prefix.log"
-    stop_wineserver
-    rm -rf "$prefix"
-    return 100
+    rc=1
   fi
-  made=$(date +%s)
-  echo "-- $name pass: prefix made in $((made - start)) s"
-  # A Wine that hangs under the emulation must not hold up the run forever.
-  # Into a file, not a pipe: the system processes the host's start brings
-  # up inherit its output and would hold a pipe open after the host ended.
-  WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
-    "$loader" "$folder/kestrin-wine-host.exe" >"$work/$name.log" 2>&1 || rc=$?
-  # Lines "qemu: uncaught target signal 11" in it come from Wine's system
-  # processes, which can crash under the emulation while Wine shuts them
-  # down; the host's own result is its exit status and closing line.
-  cat "$work/$name.log"
   stop_wineserver
   rm -rf "$prefix"
-  echo "-- $name pass: scenarios ran in $(($(date +%s) - made)) s, host exit status $rc"
-  # A host that never printed its first line did not run at all: Wine could
-  # not start it. One that started but never printed its closing line was
-  # stopped by a fault or the time limit, and has failed.
-  if ! grep -q '^host: ' "$work/$name.log"; then
-    return 100
-  fi
-  if ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$work/$name.log"; then
-    echo "-- $name pass: the host stopped before its last scenario"
-    [ "$rc" -ne 0 ] || rc=1
-  fi
   return "$rc"
+}
+
+# record_pass LABEL NAME PRESET WINEARCH LOADER: runs a pass and notes its
+# outcome in the summary.
+record_pass() {
+  local label=$1
+  shift
+  if run_pass "$@"; then
+    summary+=("$label pass: passed")
+  else
+    summary+=("$label pass: FAILED")
+    failed=1
+  fi
 }
 
 failed=0
@@ -152,26 +163,11 @@ if [ ! -x /usr/lib/wine/wine64 ]; then
   echo "wine64 is not installed: run scripts/setup.sh" >&2
   exit 1
 fi
-if run_pass wine64 win64 win64 /usr/lib/wine/wine64; then
-  summary+=("64-bit pass: passed")
-else
-  summary+=("64-bit pass: FAILED")
-  failed=1
-fi
+record_pass 64-bit wine64 win64 win64 /usr/lib/wine/wine64
 
 echo "== Wine, 32-bit pass (wine32 under qemu-i386)"
 if reason=$(tests/wine/i386-emulation.sh); then
-  rc=0
-  run_pass wine32 win32 win32 /usr/lib/wine/wine || rc=$?
-  if [ "$rc" -eq 0 ]; then
-    summary+=("32-bit pass: passed")
-  elif [ "$rc" -eq 100 ]; then
-    summary+=("32-bit pass: FAILED: the 32-bit Wine could not make its prefix or start the test host")
-    failed=1
-  else
-    summary+=("32-bit pass: FAILED")
-    failed=1
-  fi
+  record_pass 32-bit wine32 win32 win32 /usr/lib/wine/wine
 else
   echo "32-bit pass SKIPPED, not run: $reason"
   summary+=("32-bit pass: SKIPPED (not run): $reason")
