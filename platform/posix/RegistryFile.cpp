@@ -13,6 +13,8 @@
 #include <optional>
 #include <unordered_map>
 
+#include "text/AsciiCase.h"
+
 namespace kestrin {
 
 namespace {
@@ -50,24 +52,9 @@ std::string_view Trim(std::string_view s) {
   return TrimRight(TrimLeft(s));
 }
 
-char LowerAscii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i]))
-      return false;
-  }
-  return true;
-}
-
 std::string Folded(std::string_view s) {
   std::string folded(s);
-  for (char& c : folded)
-    c = LowerAscii(c);
+  ToLowerAscii(folded);
   return folded;
 }
 
@@ -224,7 +211,7 @@ bool ParseData(std::string_view data, LineReader& lines, std::uint32_t& type, st
     return true;
   }
   constexpr std::string_view kDword = "dword:";
-  if (SameName(data.substr(0, kDword.size()), kDword)) {
+  if (SameIgnoringAsciiCase(data.substr(0, kDword.size()), kDword)) {
     std::uint32_t value = 0;
     if (!ParseHexNumber(Trim(data.substr(kDword.size())), value))
       return false;
@@ -234,7 +221,7 @@ bool ParseData(std::string_view data, LineReader& lines, std::uint32_t& type, st
     return true;
   }
   constexpr std::string_view kHex = "hex";
-  if (!SameName(data.substr(0, kHex.size()), kHex))
+  if (!SameIgnoringAsciiCase(data.substr(0, kHex.size()), kHex))
     return false;
   data.remove_prefix(kHex.size());
   type = kTypeBinary;
@@ -664,12 +651,13 @@ void* RegistryFile::OpenKey(const char* path) {
   bool implied = false;
   for (std::size_t i = 0; i < contents_.keys.size(); ++i) {
     const std::string& candidate = contents_.keys[i].path;
-    if (SameName(candidate, full)) {
+    if (SameIgnoringAsciiCase(candidate, full)) {
       section = static_cast<int>(i);
       break;
     }
-    implied = implied || (candidate.size() > full.size() && candidate[full.size()] == '\\' &&
-                          SameName(std::string_view(candidate).substr(0, full.size()), full));
+    implied = implied ||
+              (candidate.size() > full.size() && candidate[full.size()] == '\\' &&
+               SameIgnoringAsciiCase(std::string_view(candidate).substr(0, full.size()), full));
   }
   if (section < 0 && !implied)
     return nullptr;
@@ -687,7 +675,7 @@ void* RegistryFile::CreateKey(const char* path) {
     Load();
   const std::string full = std::string(kHivePrefix) + path;
   for (std::size_t i = 0; i < contents_.keys.size(); ++i) {
-    if (SameName(contents_.keys[i].path, full)) {
+    if (SameIgnoringAsciiCase(contents_.keys[i].path, full)) {
       *slot = OpenSlot{true, true, static_cast<int>(i)};
       return slot;
     }
@@ -708,7 +696,7 @@ bool RegistryFile::QueryValue(void* key, const char* name, std::uint32_t* type, 
     return false;
   for (const RegistryEntry& value :
        contents_.keys[static_cast<std::size_t>(slot->section)].values) {
-    if (!SameName(value.name, name))
+    if (!SameIgnoringAsciiCase(value.name, name))
       continue;
     if (data != nullptr && value.data.size() > *size)
       return false;
@@ -732,7 +720,7 @@ bool RegistryFile::SetValue(void* key, const char* name, std::uint32_t type, con
   auto& values = contents_.keys[static_cast<std::size_t>(slot->section)].values;
   std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
   for (RegistryEntry& value : values) {
-    if (!SameName(value.name, name))
+    if (!SameIgnoringAsciiCase(value.name, name))
       continue;
     RegistryEntry before = value;
     value.type = type;
