@@ -91,7 +91,19 @@ class MemoryPlatform final : public Platform {
   }
   std::uint32_t GetLastError() override { return 5; }
   OutputFile& ReportFile() override { return file; }
-  bool BindClientLibrary(OciCalls&, char*, std::size_t) override { return false; }
+  std::size_t GetEnvironment(const char*, char* buffer, std::size_t size) override {
+    if (size > 0)
+      buffer[0] = '\0';
+    return 0;
+  }
+  LibraryHandle OpenLibrary(const char*) override { return nullptr; }
+  void* FindSymbol(LibraryHandle, const char*) override { return nullptr; }
+  void* FindOrdinal(LibraryHandle, unsigned) override { return nullptr; }
+  void LibraryError(char* buffer, std::size_t size) override {
+    if (size > 0)
+      buffer[0] = '\0';
+  }
+  void CloseLibrary(LibraryHandle) override {}
 };
 
 // --- The host -----------------------------------------------------------------

@@ -1,23 +1,12 @@
 #include "oracle/OracleClient.h"
 
-#include <cstring>
-
-#include "platform/Platform.h"
 #include "text/FixedText.h"
 
 namespace kestrin {
 
-namespace {
-
-bool Complete(const OciCalls& calls) {
-  return calls.olog && calls.oopen && calls.oparse && calls.oexec && calls.odefin && calls.ofetch &&
-         calls.ocom && calls.oclose && calls.ologof && calls.oerhms;
-}
-
-}  // namespace
-
-OracleClient::OracleClient(Platform& platform, const OciCalls* preset) : platform_(platform) {
-  if (preset && Complete(*preset)) {
+OracleClient::OracleClient(Platform& platform, const OciCalls* preset, LibrarySearch search)
+    : library_(platform, search) {
+  if (preset && IsComplete(*preset)) {
     calls_ = *preset;
     bound_ = true;
   }
@@ -26,16 +15,17 @@ OracleClient::OracleClient(Platform& platform, const OciCalls* preset) : platfor
 bool OracleClient::Bound() {
   if (bound_)
     return true;
-  OciCalls calls{};
   bindFailure_[0] = '\0';
-  if (platform_.BindClientLibrary(calls, bindFailure_.data(), bindFailure_.size()) &&
-      Complete(calls)) {
-    calls_ = calls;
-    bound_ = true;
-  } else if (bindFailure_[0] == '\0') {
-    CopyText(bindFailure_.data(), bindFailure_.size(), "the Oracle client library is incomplete");
-  }
+  bound_ = library_.Bind(calls_, bindFailure_.data(), bindFailure_.size());
   return bound_;
+}
+
+void OracleClient::ReleaseLibrary() {
+  if (!library_.Loaded())
+    return;
+  library_.Release();
+  calls_ = OciCalls{};
+  bound_ = false;
 }
 
 int OracleClient::Logon(OracleSession& s, const char* connectString) {

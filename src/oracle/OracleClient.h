@@ -1,18 +1,17 @@
 // The module's one way to the database: the ten client-library calls with the
 // argument values the module always passes, over a call table that is either
-// given (tests, the in-process simulator) or bound from the client library on
-// the first logon. A library that is missing or incomplete is not a crash: the
+// given (tests, the in-process simulator) or bound by ClientLibrary on the
+// first logon. A library that is missing or incomplete is not a crash: the
 // logon fails with kClientLibraryUnavailable, and the error text for that code
 // names the library, the call and the system's reason.
 #pragma once
 
 #include <array>
 
+#include "oracle/ClientLibrary.h"
 #include "oracle/OciCalls.h"
 
 namespace kestrin {
-
-class Platform;
 
 // The error number of a logon that could not reach the client library. It is
 // no Oracle error number (those stay below 65000).
@@ -27,9 +26,19 @@ struct OracleSession {
 
 class OracleClient {
  public:
-  // `preset`: a complete table used as it is; null: bind through `platform`
-  // on the first logon (and retry on later logons while it fails).
-  OracleClient(Platform& platform, const OciCalls* preset);
+  // `preset`: a complete table used as it is; null: bind the client library
+  // through `platform` on the first logon (and retry on later logons while it
+  // fails), looking for it as `search` says.
+  OracleClient(Platform& platform, const OciCalls* preset,
+               LibrarySearch search = kNativeLibrarySearch);
+
+  OracleClient(const OracleClient&) = delete;
+  OracleClient& operator=(const OracleClient&) = delete;
+
+  // Unloads a client library the first logon loaded, so that no call of it
+  // is left to run; the next logon loads it anew. A preset table stays. For
+  // the host's shutdown, after the session is logged off.
+  void ReleaseLibrary();
 
   // Logs on with the whole connect string as the user name. Returns 0 or the
   // error number.
@@ -55,7 +64,7 @@ class OracleClient {
  private:
   bool Bound();
 
-  Platform& platform_;
+  ClientLibrary library_;
   OciCalls calls_{};
   bool bound_ = false;
   std::array<char, 512> bindFailure_{};

@@ -59,6 +59,11 @@ void Module::ExitFAR() {
   state_.MarkerStart.reset();
 }
 
+void Module::Shutdown() {
+  ExitFAR();
+  oracle_.ReleaseLibrary();
+}
+
 void Module::RefreshSavedScreen() {
   host_.RestoreScreen(state_.SavedScreen);
   state_.SavedScreen = host_.SaveScreen();

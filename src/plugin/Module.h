@@ -33,6 +33,13 @@ class Module {
   // off a held session and releases the comment-marker tables.
   void ExitFAR();
 
+  // The host's shutdown, which the exported ExitFAR runs: ExitFAR, then the
+  // client library is unloaded. The module's destructor never unloads it: it
+  // may run while the system unloads the module, where that is unsafe; a
+  // host that never calls ExitFAR leaves the library loaded for the life of
+  // the process.
+  void Shutdown();
+
   // --- What the stages share -------------------------------------------------
 
   RunState& State() { return state_; }

@@ -119,14 +119,82 @@ OutputFile& FakePlatform::ReportFile() {
   return *failingFile_;
 }
 
-bool FakePlatform::BindClientLibrary(OciCalls& out, char* reason, std::size_t capacity) {
-  ++bindAttempts;
-  if (!bindFailure.empty()) {
-    CopyText(reason, capacity, bindFailure);
-    return false;
+std::size_t FakePlatform::GetEnvironment(const char* name, char* buffer, std::size_t size) {
+  if (size > 0)
+    buffer[0] = '\0';
+  const auto found = environment.find(name);
+  if (found == environment.end())
+    return 0;
+  if (found->second.size() < size)
+    CopyText(buffer, size, found->second);
+  return found->second.size();
+}
+
+void FakePlatform::InstallClientLibrary(const std::string& name, const OciCalls& calls) {
+  void* entries[kOciCallCount] = {
+      reinterpret_cast<void*>(calls.olog),   reinterpret_cast<void*>(calls.oopen),
+      reinterpret_cast<void*>(calls.oparse), reinterpret_cast<void*>(calls.oexec),
+      reinterpret_cast<void*>(calls.odefin), reinterpret_cast<void*>(calls.ofetch),
+      reinterpret_cast<void*>(calls.ocom),   reinterpret_cast<void*>(calls.oclose),
+      reinterpret_cast<void*>(calls.ologof), reinterpret_cast<void*>(calls.oerhms)};
+  FakeLibrary library;
+  for (std::size_t i = 0; i < kOciCallCount; ++i) {
+    if (entries[i] == nullptr)
+      continue;
+    library.symbols[kOciCallExports[i].name] = entries[i];
+    library.ordinals[kOciCallExports[i].ordinal] = entries[i];
   }
-  out = calls;
-  return true;
+  libraries[name] = library;
+}
+
+// A handle is the address of the library's entry in `libraries`.
+LibraryHandle FakePlatform::OpenLibrary(const char* name) {
+  ++openAttempts;
+  const auto found = libraries.find(name);
+  if (found == libraries.end()) {
+    loaderLog.push_back(std::string("open-failed ") + name);
+    lastLoaderError_ = loaderError;
+    return nullptr;
+  }
+  loaderLog.push_back(std::string("open ") + name);
+  ++openLibraries;
+  return &*found;
+}
+
+void* FakePlatform::FindSymbol(LibraryHandle library, const char* name) {
+  auto& entry = *static_cast<std::pair<const std::string, FakeLibrary>*>(library);
+  const auto found = entry.second.symbols.find(name);
+  if (found == entry.second.symbols.end()) {
+    loaderLog.push_back(std::string("missing ") + name);
+    lastLoaderError_ = entry.first + ": undefined symbol: " + name;
+    return nullptr;
+  }
+  loaderLog.push_back(std::string("symbol ") + name);
+  return found->second;
+}
+
+void* FakePlatform::FindOrdinal(LibraryHandle library, unsigned ordinal) {
+  auto& entry = *static_cast<std::pair<const std::string, FakeLibrary>*>(library);
+  const auto found = entry.second.ordinals.find(ordinal);
+  if (found == entry.second.ordinals.end()) {
+    loaderLog.push_back("missing " + std::to_string(ordinal));
+    lastLoaderError_ = "The specified procedure could not be found";
+    return nullptr;
+  }
+  loaderLog.push_back("ordinal " + std::to_string(ordinal));
+  return found->second;
+}
+
+void FakePlatform::LibraryError(char* buffer, std::size_t size) {
+  CopyText(buffer, size, lastLoaderError_);
+}
+
+void FakePlatform::CloseLibrary(LibraryHandle library) {
+  if (library == nullptr)
+    return;
+  loaderLog.push_back("close " +
+                      static_cast<std::pair<const std::string, FakeLibrary>*>(library)->first);
+  --openLibraries;
 }
 
 std::vector<std::string> FakePlatform::ReportFiles() const {

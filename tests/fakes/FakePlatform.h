@@ -24,6 +24,8 @@ class FakePlatform : public PosixPlatform {
   // Makes a fresh temporary directory for the test; removes it afterwards.
   FakePlatform();
   ~FakePlatform() override;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
 
   // --- Registry -------------------------------------------------------------
   // key path -> value name -> value
@@ -57,13 +59,33 @@ class FakePlatform : public PosixPlatform {
                                 char* out) override;
   OutputFile& ReportFile() override;
 
-  // --- Client library -------------------------------------------------------
-  // The table BindClientLibrary hands out; with `bindFailure` set it fails
-  // with that reason instead.
-  OciCalls calls{};
-  std::string bindFailure;
-  int bindAttempts = 0;
-  bool BindClientLibrary(OciCalls& out, char* reason, std::size_t capacity) override;
+  // --- Environment and shared libraries --------------------------------------
+  std::map<std::string, std::string> environment;
+  std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
+
+  // What OpenLibrary finds, by the name it is asked for; anything else fails
+  // with `loaderError` as the system's reason.
+  struct FakeLibrary {
+    std::map<std::string, void*> symbols;
+    std::map<unsigned, void*> ordinals;
+  };
+  std::map<std::string, FakeLibrary> libraries;
+  std::string loaderError = "no such library";
+  // "open NAME", "open-failed NAME", "symbol NAME", "ordinal N", "missing
+  // NAME|N", "close NAME", in order.
+  std::vector<std::string> loaderLog;
+  int openAttempts = 0;
+  int openLibraries = 0;  // opened and not yet closed
+
+  // Puts a library named `name` in reach that exports the calls of `calls`
+  // by name and at their ordinals.
+  void InstallClientLibrary(const std::string& name, const OciCalls& calls);
+
+  LibraryHandle OpenLibrary(const char* name) override;
+  void* FindSymbol(LibraryHandle library, const char* name) override;
+  void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
+  void LibraryError(char* buffer, std::size_t size) override;
+  void CloseLibrary(LibraryHandle library) override;
 
   // The files in the test's VerUdor directory.
   std::vector<std::string> ReportFiles() const;
@@ -76,6 +98,7 @@ class FakePlatform : public PosixPlatform {
   };
   std::vector<OpenKeyRecord*> openKeys_;
   std::unique_ptr<FailingOpenFile> failingFile_;
+  std::string lastLoaderError_;
 };
 
 }  // namespace kestrin::test

@@ -1,0 +1,239 @@
+#include "oracle/ClientLibrary.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "fakes/FakeOci.h"
+#include "oracle/Session.h"
+#include "platform/posix/PosixPlatform.h"
+#include "plugin/TestModule.h"
+
+namespace kestrin::test {
+namespace {
+
+using Log = std::vector<std::string>;
+
+Log Then(Log first, const Log& rest) {
+  first.insert(first.end(), rest.begin(), rest.end());
+  return first;
+}
+
+std::string Bind(ClientLibrary& library, OciCalls& calls, bool expected = false) {
+  char reason[512] = "unchanged";
+  EXPECT_EQ(library.Bind(calls, reason, sizeof reason), expected);
+  return expected ? std::string() : std::string(reason);
+}
+
+bool SameTable(const OciCalls& a, const OciCalls& b) {
+  return a.olog == b.olog && a.oopen == b.oopen && a.oparse == b.oparse && a.oexec == b.oexec &&
+         a.odefin == b.odefin && a.ofetch == b.ofetch && a.ocom == b.ocom && a.oclose == b.oclose &&
+         a.ologof == b.ologof && a.oerhms == b.oerhms;
+}
+
+class ClientLibraryTest : public ::testing::Test {
+ protected:
+  FakePlatform platform;
+  FakeOci oci;
+};
+
+// Windows binds OCIW32.dll by ordinal; POSIX binds libclntsh.so, or the
+// library KESTRIN_OCI_LIBRARY names, by name. Either way the table is the
+// library's own calls.
+TEST_F(ClientLibraryTest, EachSystemFindsItsLibraryAndItsCallsItsOwnWay) {
+  platform.InstallClientLibrary("OCIW32.dll", oci.Calls());
+  platform.InstallClientLibrary("libclntsh.so", oci.Calls());
+  platform.InstallClientLibrary("/opt/oracle/libclntsh.so.19.1", oci.Calls());
+  const Log ordinals = {"open OCIW32.dll", "ordinal 21", "ordinal 26", "ordinal 28",
+                        "ordinal 15",      "ordinal 10", "ordinal 19", "ordinal 8",
+                        "ordinal 6",       "ordinal 22", "ordinal 13"};
+  const Log names = {"symbol olog",   "symbol oopen",  "symbol oparse", "symbol oexec",
+                     "symbol odefin", "symbol ofetch", "symbol ocom",   "symbol oclose",
+                     "symbol ologof", "symbol oerhms"};
+  struct Case {
+    LibrarySearch search;
+    const char* variable;  // KESTRIN_OCI_LIBRARY, or null
+    Log expected;
+  };
+  const Case cases[] = {
+      {LibrarySearch::Windows, "/ignored/on/windows.so", ordinals},
+      {LibrarySearch::Posix, nullptr, Then({"open libclntsh.so"}, names)},
+      {LibrarySearch::Posix, "/opt/oracle/libclntsh.so.19.1",
+       Then({"open /opt/oracle/libclntsh.so.19.1"}, names)},
+  };
+  for (const Case& c : cases) {
+    platform.loaderLog.clear();
+    platform.environment.clear();
+    if (c.variable)
+      platform.environment[kOciLibraryVariable] = c.variable;
+    ClientLibrary library(platform, c.search);
+    OciCalls calls{};
+    Bind(library, calls, true);
+    EXPECT_TRUE(SameTable(calls, oci.Calls()));
+    EXPECT_EQ(platform.loaderLog, c.expected);
+    library.Release();
+  }
+  EXPECT_EQ(platform.openLibraries, 0);
+}
+
+// A library that lacks a call is let go on every system, with the table
+// cleared, and its one line names the library, the call and the reason; the
+// next Bind looks again and takes the library found by then.
+TEST_F(ClientLibraryTest, AnIncompleteLibraryIsClosedAndTriedAgainOnTheNextBind) {
+  struct Case {
+    LibrarySearch search;
+    const char* library;
+    const char* missing;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {LibrarySearch::Windows, "OCIW32.dll", "olog",
+       "The Oracle client library OCIW32.dll has no call olog (ordinal 21): The specified "
+       "procedure could not be found"},
+      {LibrarySearch::Windows, "OCIW32.dll", "oerhms",
+       "The Oracle client library OCIW32.dll has no call oerhms (ordinal 13): The specified "
+       "procedure could not be found"},
+      // The system's reason repeats the library's name; the line says it once.
+      {LibrarySearch::Posix, "libclntsh.so", "ocom",
+       "The Oracle client library libclntsh.so has no call ocom: undefined symbol: ocom"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    platform.InstallClientLibrary(c.library, oci.Calls());
+    platform.libraries[c.library].symbols.erase(c.missing);
+    for (const auto& e : kOciCallExports) {
+      if (std::string(e.name) == c.missing)
+        platform.libraries[c.library].ordinals.erase(e.ordinal);
+    }
+    ClientLibrary library(platform, c.search);
+    OciCalls calls = oci.Calls();
+    EXPECT_EQ(Bind(library, calls), c.reason);
+    EXPECT_TRUE(SameTable(calls, OciCalls{}));
+    EXPECT_FALSE(library.Loaded());
+    EXPECT_EQ(platform.openLibraries, 0);
+    EXPECT_EQ(platform.loaderLog.back(), std::string("close ") + c.library);
+
+    platform.InstallClientLibrary(c.library, oci.Calls());
+    Bind(library, calls, true);
+    EXPECT_TRUE(SameTable(calls, oci.Calls()));
+    library.Release();
+  }
+}
+
+TEST_F(ClientLibraryTest, AMissingLibraryIsNamedWithTheSystemsReasonAndLookedForAgain) {
+  platform.loaderError = "libclntsh.so: cannot open shared object file: No such file or directory";
+  ClientLibrary library(platform, LibrarySearch::Posix);
+  OciCalls calls{};
+  EXPECT_EQ(Bind(library, calls),
+            "Cannot load the Oracle client library libclntsh.so: cannot open shared object file: "
+            "No such file or directory");
+  platform.loaderError = "";
+  EXPECT_EQ(Bind(library, calls),
+            "Cannot load the Oracle client library libclntsh.so: no reason given by the system");
+  EXPECT_EQ(platform.openAttempts, 2);
+  EXPECT_EQ(platform.openLibraries, 0);
+}
+
+// Whatever the name's length, the line stays within the caller's buffer.
+TEST_F(ClientLibraryTest, TheReasonIsCutToTheBuffer) {
+  platform.environment[kOciLibraryVariable] = "/" + std::string(490, 'x') + "/libclntsh.so";
+  ClientLibrary library(platform, LibrarySearch::Posix);
+  OciCalls calls{};
+  char reason[64];
+  std::memset(reason, '#', sizeof reason);
+  EXPECT_FALSE(library.Bind(calls, reason, sizeof reason));
+  EXPECT_EQ(std::string(reason),
+            std::string("Cannot load the Oracle client library /") + std::string(63 - 39, 'x'));
+}
+
+// A name too long to pass on is refused, not replaced by the default name.
+TEST_F(ClientLibraryTest, ANameTooLongIsRefusedNotReplaced) {
+  platform.InstallClientLibrary("libclntsh.so", oci.Calls());
+  platform.environment[kOciLibraryVariable] = "/" + std::string(511, 'x');
+  ClientLibrary library(platform, LibrarySearch::Posix);
+  OciCalls calls{};
+  EXPECT_EQ(Bind(library, calls),
+            "The Oracle client library's name in KESTRIN_OCI_LIBRARY is longer than 511 "
+            "characters");
+  EXPECT_EQ(platform.openAttempts, 0);
+}
+
+// A bound library stays loaded: later binds reuse it, and only Release, never
+// the destructor, unloads it.
+TEST_F(ClientLibraryTest, ABoundLibraryIsLoadedOnceAndUnloadedOnlyByRelease) {
+  platform.InstallClientLibrary("libclntsh.so", oci.Calls());
+  {
+    ClientLibrary library(platform, LibrarySearch::Posix);
+    OciCalls calls{};
+    Bind(library, calls, true);
+    Bind(library, calls, true);
+    EXPECT_EQ(platform.openAttempts, 1);
+    library.Release();
+    EXPECT_EQ(platform.openLibraries, 0);
+    Bind(library, calls, true);
+    EXPECT_EQ(platform.openAttempts, 2);
+  }
+  EXPECT_EQ(platform.openLibraries, 1);
+  platform.libraries.clear();
+}
+
+// Through the module: the logon box shows the loader's line, each logon tries
+// again, and the host's ExitFAR (not the dialog's disconnect) unloads the
+// library after the session is logged off.
+TEST(ClientLibraryModuleTest, TheLogonBoxNamesTheLibraryAndExitFarUnloadsIt) {
+  TestModule t;  // binds through the platform
+  FakeOci oci;
+  t.platform.loaderError = "not found";
+  SetText(t.State().User, "scott");
+  SetText(t.State().ConnectString, "scott/tiger");
+  EXPECT_FALSE(EnsureSession(*t.module));
+  const auto box = t.host.Boxes().back();
+  EXPECT_EQ(box.items[2], t.host.Msg(12) + "scott");
+  EXPECT_EQ(box.items[3], "Cannot load the Oracle client library libclntsh.so: not found");
+
+  t.platform.InstallClientLibrary("libclntsh.so", oci.Calls());
+  EXPECT_TRUE(EnsureSession(*t.module));
+  EXPECT_EQ(t.platform.openAttempts, 2);
+  t.module->ExitFAR();  // the disconnect
+  EXPECT_EQ(t.platform.openLibraries, 1);
+  EXPECT_TRUE(EnsureSession(*t.module));
+  oci.log.clear();
+  t.module->Shutdown();
+  EXPECT_EQ(oci.Names(), (std::vector<std::string>{"oclose", "ologof"}));
+  EXPECT_EQ(t.platform.openLibraries, 0);
+  EXPECT_EQ(t.platform.loaderLog.back(), "close libclntsh.so");
+}
+
+// The real POSIX loader: the system's reason, and the library's path once.
+class PosixLoaderTest : public ::testing::Test {
+ protected:
+  void TearDown() override { ::unsetenv(kOciLibraryVariable); }
+  std::string Reason(const char* path) {
+    ::setenv(kOciLibraryVariable, path, 1);
+    PosixPlatform platform;
+    ClientLibrary library(platform, LibrarySearch::Posix);
+    OciCalls calls{};
+    return Bind(library, calls);
+  }
+};
+
+TEST_F(PosixLoaderTest, NamesTheLibraryOnceAndTheSystemsReason) {
+  const std::string path = "/nonexistent/libclntsh.so";
+  const std::string reason = Reason(path.c_str());
+  EXPECT_EQ(reason.find(path), reason.rfind(path)) << reason;
+  EXPECT_NE(reason.find(path), std::string::npos) << reason;
+  EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
+  EXPECT_EQ(reason.find('\n'), std::string::npos);
+}
+
+TEST_F(PosixLoaderTest, NamesTheFirstMissingCall) {
+  // The module itself is a loadable library without any of the ten calls.
+  const std::string reason = Reason(KESTRIN_MODULE_PATH);
+  EXPECT_NE(reason.find("has no call olog: "), std::string::npos) << reason;
+  EXPECT_EQ(reason.find(KESTRIN_MODULE_PATH), reason.rfind(KESTRIN_MODULE_PATH)) << reason;
+}
+
+}  // namespace
+}  // namespace kestrin::test
