@@ -9,6 +9,7 @@
 #include <array>
 
 #include "oracle/ClientLibrary.h"
+#include "oracle/CurrentClient.h"
 #include "oracle/OciCalls.h"
 
 namespace kestrin {
@@ -17,11 +18,14 @@ namespace kestrin {
 // no Oracle error number (those stay below 65000).
 inline constexpr int kClientLibraryUnavailable = 65535;
 
-// The process's one Oracle session: logon area, host data area, one cursor.
+// The process's one Oracle session: logon area, host data area, one cursor
+// (the version-7 calls' areas; the cursor's return code serves both sets),
+// and what the current calls hold for it.
 struct OracleSession {
   LogonArea Logon{};
   HostDataArea HostData{};
   CursorArea Cursor{};
+  CurrentSessionState Current{};
 };
 
 class OracleClient {
@@ -31,6 +35,8 @@ class OracleClient {
   // fails), looking for it as `search` says.
   OracleClient(Platform& platform, const OciCalls* preset,
                LibrarySearch search = kNativeLibrarySearch);
+  // A complete table of the current calls, used as it is.
+  OracleClient(Platform& platform, const CurrentCalls& preset);
 
   OracleClient(const OracleClient&) = delete;
   OracleClient& operator=(const OracleClient&) = delete;
@@ -40,8 +46,11 @@ class OracleClient {
   // the host's shutdown, after the session is logged off.
   void ReleaseLibrary();
 
-  // Logs on with the whole connect string as the user name. Returns 0 or the
-  // error number.
+  // The call set that carries the operations; None until a table is bound.
+  ClientApi Api() const { return api_; }
+
+  // Logs on with the connect string (the version-7 calls take it whole as
+  // the user name). Returns 0 or the error number.
   int Logon(OracleSession& session, const char* connectString);
   // Opens the session's cursor. Returns 0, else non-zero with the error
   // number in the cursor's return code.
@@ -65,8 +74,9 @@ class OracleClient {
   bool Bound();
 
   ClientLibrary library_;
+  ClientApi api_ = ClientApi::None;
   OciCalls calls_{};
-  bool bound_ = false;
+  CurrentClient current_;
   std::array<char, 512> bindFailure_{};
 };
 

@@ -16,6 +16,8 @@ class Module {
   // `calls`: a complete client-library table to use as it is; null binds the
   // platform's client library on the first logon.
   explicit Module(Platform& platform, const OciCalls* calls = nullptr);
+  // `calls`: a complete table of the current call set to use as it is.
+  Module(Platform& platform, const CurrentCalls& calls);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;

@@ -28,6 +28,7 @@ struct FakeRow {
   // 0: the row is delivered; 2: the fetch passes it over; any other value:
   // the fetch fails with that error number.
   int fetchResult = 0;
+  bool null = false;  // the text column is NULL (the current calls' fake)
 };
 
 class FakeOci {

@@ -147,6 +147,22 @@ void FakePlatform::InstallClientLibrary(const std::string& name, const OciCalls&
   libraries[name] = library;
 }
 
+void FakePlatform::InstallClientLibrary(const std::string& name, const CurrentCalls& calls) {
+  void* entries[kCurrentCallCount] = {
+      reinterpret_cast<void*>(calls.envCreate),   reinterpret_cast<void*>(calls.handleAlloc),
+      reinterpret_cast<void*>(calls.handleFree),  reinterpret_cast<void*>(calls.logon),
+      reinterpret_cast<void*>(calls.logoff),      reinterpret_cast<void*>(calls.stmtPrepare2),
+      reinterpret_cast<void*>(calls.stmtRelease), reinterpret_cast<void*>(calls.stmtExecute),
+      reinterpret_cast<void*>(calls.defineByPos), reinterpret_cast<void*>(calls.stmtFetch2),
+      reinterpret_cast<void*>(calls.transCommit), reinterpret_cast<void*>(calls.attrSet),
+      reinterpret_cast<void*>(calls.attrGet),     reinterpret_cast<void*>(calls.errorGet)};
+  FakeLibrary& library = libraries[name];
+  for (std::size_t i = 0; i < kCurrentCallCount; ++i) {
+    if (entries[i] != nullptr)
+      library.symbols[kCurrentCallNames[i]] = entries[i];
+  }
+}
+
 // A handle is the address of the library's entry in `libraries`.
 LibraryHandle FakePlatform::OpenLibrary(const char* name) {
   ++openAttempts;

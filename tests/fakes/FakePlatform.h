@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "oracle/CurrentCalls.h"
 #include "oracle/OciCalls.h"
 #include "platform/posix/PosixPlatform.h"
 
@@ -80,6 +81,8 @@ class FakePlatform : public PosixPlatform {
   // Puts a library named `name` in reach that exports the calls of `calls`
   // by name and at their ordinals.
   void InstallClientLibrary(const std::string& name, const OciCalls& calls);
+  // The same with the current calls, by name.
+  void InstallClientLibrary(const std::string& name, const CurrentCalls& calls);
 
   LibraryHandle OpenLibrary(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "fakes/FakeCurrentOci.h"
 #include "fakes/FakeOci.h"
 #include "oracle/Session.h"
 #include "platform/posix/PosixPlatform.h"
@@ -21,7 +23,7 @@ Log Then(Log first, const Log& rest) {
   return first;
 }
 
-std::string Bind(ClientLibrary& library, OciCalls& calls, bool expected = false) {
+std::string Bind(ClientLibrary& library, BoundCalls& calls, bool expected = false) {
   char reason[512] = "unchanged";
   EXPECT_EQ(library.Bind(calls, reason, sizeof reason), expected);
   return expected ? std::string() : std::string(reason);
@@ -69,9 +71,10 @@ TEST_F(ClientLibraryTest, EachSystemFindsItsLibraryAndItsCallsItsOwnWay) {
     if (c.variable)
       platform.environment[kOciLibraryVariable] = c.variable;
     ClientLibrary library(platform, c.search);
-    OciCalls calls{};
+    BoundCalls calls{};
     Bind(library, calls, true);
-    EXPECT_TRUE(SameTable(calls, oci.Calls()));
+    EXPECT_EQ(calls.api, ClientApi::V7);
+    EXPECT_TRUE(SameTable(calls.v7, oci.Calls()));
     EXPECT_EQ(platform.loaderLog, c.expected);
     library.Release();
   }
@@ -99,6 +102,8 @@ TEST_F(ClientLibraryTest, AnIncompleteLibraryIsClosedAndTriedAgainOnTheNextBind)
       {LibrarySearch::Posix, "libclntsh.so", "ocom",
        "The Oracle client library libclntsh.so has no call ocom: undefined symbol: ocom"},
   };
+  platform.environment[kOciApiVariable] = "V7";
+  platform.environment[kOciLibraryVariable] = "libclntsh.so";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.missing);
     platform.InstallClientLibrary(c.library, oci.Calls());
@@ -108,24 +113,27 @@ TEST_F(ClientLibraryTest, AnIncompleteLibraryIsClosedAndTriedAgainOnTheNextBind)
         platform.libraries[c.library].ordinals.erase(e.ordinal);
     }
     ClientLibrary library(platform, c.search);
-    OciCalls calls = oci.Calls();
+    BoundCalls calls;
+    calls.v7 = oci.Calls();
     EXPECT_EQ(Bind(library, calls), c.reason);
-    EXPECT_TRUE(SameTable(calls, OciCalls{}));
+    EXPECT_EQ(calls.api, ClientApi::None);
+    EXPECT_TRUE(SameTable(calls.v7, OciCalls{}));
     EXPECT_FALSE(library.Loaded());
     EXPECT_EQ(platform.openLibraries, 0);
     EXPECT_EQ(platform.loaderLog.back(), std::string("close ") + c.library);
 
     platform.InstallClientLibrary(c.library, oci.Calls());
     Bind(library, calls, true);
-    EXPECT_TRUE(SameTable(calls, oci.Calls()));
+    EXPECT_TRUE(SameTable(calls.v7, oci.Calls()));
     library.Release();
   }
 }
 
 TEST_F(ClientLibraryTest, AMissingLibraryIsNamedWithTheSystemsReasonAndLookedForAgain) {
   platform.loaderError = "libclntsh.so: cannot open shared object file: No such file or directory";
+  platform.environment[kOciLibraryVariable] = "libclntsh.so";
   ClientLibrary library(platform, LibrarySearch::Posix);
-  OciCalls calls{};
+  BoundCalls calls{};
   EXPECT_EQ(Bind(library, calls),
             "Cannot load the Oracle client library libclntsh.so: cannot open shared object file: "
             "No such file or directory");
@@ -140,7 +148,7 @@ TEST_F(ClientLibraryTest, AMissingLibraryIsNamedWithTheSystemsReasonAndLookedFor
 TEST_F(ClientLibraryTest, TheReasonIsCutToTheBuffer) {
   platform.environment[kOciLibraryVariable] = "/" + std::string(490, 'x') + "/libclntsh.so";
   ClientLibrary library(platform, LibrarySearch::Posix);
-  OciCalls calls{};
+  BoundCalls calls{};
   char reason[64];
   std::memset(reason, '#', sizeof reason);
   EXPECT_FALSE(library.Bind(calls, reason, sizeof reason));
@@ -153,7 +161,7 @@ TEST_F(ClientLibraryTest, ANameTooLongIsRefusedNotReplaced) {
   platform.InstallClientLibrary("libclntsh.so", oci.Calls());
   platform.environment[kOciLibraryVariable] = "/" + std::string(511, 'x');
   ClientLibrary library(platform, LibrarySearch::Posix);
-  OciCalls calls{};
+  BoundCalls calls{};
   EXPECT_EQ(Bind(library, calls),
             "The Oracle client library's name in KESTRIN_OCI_LIBRARY is longer than 511 "
             "characters");
@@ -166,7 +174,7 @@ TEST_F(ClientLibraryTest, ABoundLibraryIsLoadedOnceAndUnloadedOnlyByRelease) {
   platform.InstallClientLibrary("libclntsh.so", oci.Calls());
   {
     ClientLibrary library(platform, LibrarySearch::Posix);
-    OciCalls calls{};
+    BoundCalls calls{};
     Bind(library, calls, true);
     Bind(library, calls, true);
     EXPECT_EQ(platform.openAttempts, 1);
@@ -177,6 +185,109 @@ TEST_F(ClientLibraryTest, ABoundLibraryIsLoadedOnceAndUnloadedOnlyByRelease) {
   }
   EXPECT_EQ(platform.openLibraries, 1);
   platform.libraries.clear();
+}
+
+// Which set each library offers decides, the version-7 set first unless
+// KESTRIN_OCI_API says otherwise; Windows looks for the current set in
+// oci.dll only after OCIW32.dll failed.
+TEST_F(ClientLibraryTest, TheVersion7SetComesFirstAndTheCurrentSetCarriesOn) {
+  FakeCurrentOci current;
+  struct Case {
+    const char* name;
+    LibrarySearch search;
+    const char* api;      // KESTRIN_OCI_API, or null
+    bool v7Library;       // OCIW32.dll / libv7.so with the version-7 calls
+    bool currentLibrary;  // oci.dll / libv7.so with the current calls too
+    ClientApi expected;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"WindowsBoth", LibrarySearch::Windows, nullptr, true, true, ClientApi::V7, "OCIW32.dll"},
+      {"WindowsCurrentOnly", LibrarySearch::Windows, nullptr, false, true, ClientApi::Current,
+       "oci.dll"},
+      {"WindowsForcedCurrent", LibrarySearch::Windows, "current", true, true, ClientApi::Current,
+       "oci.dll"},
+      {"WindowsAutoSpelledOut", LibrarySearch::Windows, "Auto", true, true, ClientApi::V7,
+       "OCIW32.dll"},
+      {"PosixBoth", LibrarySearch::Posix, nullptr, true, true, ClientApi::V7, "libclntsh.so"},
+      {"PosixCurrentOnly", LibrarySearch::Posix, nullptr, false, true, ClientApi::Current,
+       "libclntsh.so"},
+      {"PosixForcedCurrent", LibrarySearch::Posix, "current", true, true, ClientApi::Current,
+       "libclntsh.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.libraries.clear();
+    platform.loaderLog.clear();
+    platform.environment.clear();
+    if (c.api)
+      platform.environment[kOciApiVariable] = c.api;
+    const bool windows = c.search == LibrarySearch::Windows;
+    if (c.v7Library)
+      platform.InstallClientLibrary(windows ? "OCIW32.dll" : "libclntsh.so", oci.Calls());
+    if (c.currentLibrary)
+      platform.InstallClientLibrary(windows ? "oci.dll" : "libclntsh.so", current.Calls());
+    ClientLibrary library(platform, c.search);
+    BoundCalls calls{};
+    Bind(library, calls, true);
+    EXPECT_EQ(calls.api, c.expected);
+    if (c.expected == ClientApi::Current) {
+      EXPECT_EQ(calls.current.stmtPrepare2, current.Calls().stmtPrepare2);
+      EXPECT_TRUE(IsComplete(calls.current));
+      EXPECT_TRUE(SameTable(calls.v7, OciCalls{}));
+    }
+    EXPECT_EQ(platform.loaderLog.back().rfind("close", 0), std::string::npos);
+    EXPECT_NE(std::find(platform.loaderLog.begin(), platform.loaderLog.end(),
+                        std::string("open ") + c.opened),
+              platform.loaderLog.end());
+    library.Release();
+    EXPECT_EQ(platform.openLibraries, 0);
+  }
+}
+
+// When nothing is usable, the one line lists every library tried with its
+// failure: same reasons shared, libraries without the calls named, all
+// within the box's line.
+TEST_F(ClientLibraryTest, NothingUsableIsOneLineOfEveryLibraryTried) {
+  FakeCurrentOci current;
+  platform.InstallClientLibrary("OCIW32.dll", oci.Calls());
+  platform.libraries["OCIW32.dll"].ordinals.erase(13);
+  {
+    ClientLibrary library(platform, LibrarySearch::Windows);
+    BoundCalls calls{};
+    EXPECT_EQ(Bind(library, calls),
+              "No usable Oracle client library: OCIW32.dll has no call oerhms (ordinal 13); "
+              "oci.dll cannot be loaded (no such library)");
+  }
+  platform.InstallClientLibrary("libclntsh.so.19.1", current.Calls());
+  platform.libraries["libclntsh.so.19.1"].symbols.erase("OCIStmtFetch2");
+  platform.environment[kOracleHomeVariable] = "/u01/app/oracle/" + std::string(400, 'h');
+  ClientLibrary library(platform, LibrarySearch::Posix);
+  BoundCalls calls{};
+  char reason[512];
+  EXPECT_FALSE(library.Bind(calls, reason, sizeof reason));
+  const std::string line = reason;
+  EXPECT_EQ(
+      line.rfind("No usable Oracle client library: libclntsh.so, libclntsh.so.23.1, "
+                 "libclntsh.so.21.1 cannot be loaded (no such library); libclntsh.so.19.1 "
+                 "has neither the version-7 call olog nor the current call OCIStmtFetch2; "
+                 "libclntsh.so.18.1, libclntsh.so.12.1, libclntsh.so.11.1, /u01/app/oracle/hhh",
+                 0),
+      0u)
+      << line;
+  EXPECT_EQ(line.size(), 511u);
+  EXPECT_EQ(platform.openLibraries, 0);
+  EXPECT_EQ(platform.loaderLog.back(),
+            "open-failed /u01/app/oracle/" + std::string(400, 'h') + "/lib/libclntsh.so");
+}
+
+TEST_F(ClientLibraryTest, AnUnknownCallSetIsRefused) {
+  platform.InstallClientLibrary("OCIW32.dll", oci.Calls());
+  platform.environment[kOciApiVariable] = "oci8";
+  ClientLibrary library(platform, LibrarySearch::Windows);
+  BoundCalls calls{};
+  EXPECT_EQ(Bind(library, calls), "KESTRIN_OCI_API must be v7, current or auto");
+  EXPECT_EQ(platform.openAttempts, 0);
 }
 
 // Through the module: the logon box shows the loader's line, each logon tries
@@ -191,11 +302,15 @@ TEST(ClientLibraryModuleTest, TheLogonBoxNamesTheLibraryAndExitFarUnloadsIt) {
   EXPECT_FALSE(EnsureSession(*t.module));
   const auto box = t.host.Boxes().back();
   EXPECT_EQ(box.items[2], t.host.Msg(12) + "scott");
-  EXPECT_EQ(box.items[3], "Cannot load the Oracle client library libclntsh.so: not found");
+  // Every name tried, each failure said once.
+  EXPECT_EQ(box.items[3],
+            "No usable Oracle client library: libclntsh.so, libclntsh.so.23.1, libclntsh.so.21.1, "
+            "libclntsh.so.19.1, libclntsh.so.18.1, libclntsh.so.12.1, libclntsh.so.11.1 cannot be "
+            "loaded (not found)");
 
   t.platform.InstallClientLibrary("libclntsh.so", oci.Calls());
   EXPECT_TRUE(EnsureSession(*t.module));
-  EXPECT_EQ(t.platform.openAttempts, 2);
+  EXPECT_EQ(t.platform.openAttempts, 7 + 1);  // every name the first time, the first one now
   t.module->ExitFAR();  // the disconnect
   EXPECT_EQ(t.platform.openLibraries, 1);
   EXPECT_TRUE(EnsureSession(*t.module));
@@ -214,7 +329,7 @@ class PosixLoaderTest : public ::testing::Test {
     ::setenv(kOciLibraryVariable, path, 1);
     PosixPlatform platform;
     ClientLibrary library(platform, LibrarySearch::Posix);
-    OciCalls calls{};
+    BoundCalls calls{};
     return Bind(library, calls);
   }
 };
@@ -231,7 +346,9 @@ TEST_F(PosixLoaderTest, NamesTheLibraryOnceAndTheSystemsReason) {
 TEST_F(PosixLoaderTest, NamesTheFirstMissingCall) {
   // The module itself is a loadable library without any of the ten calls.
   const std::string reason = Reason(KESTRIN_MODULE_PATH);
-  EXPECT_NE(reason.find("has no call olog: "), std::string::npos) << reason;
+  EXPECT_NE(reason.find("has neither the version-7 call olog nor the current call OCIEnvCreate: "),
+            std::string::npos)
+      << reason;
   EXPECT_EQ(reason.find(KESTRIN_MODULE_PATH), reason.rfind(KESTRIN_MODULE_PATH)) << reason;
 }
 
