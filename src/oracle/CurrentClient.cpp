@@ -11,8 +11,9 @@ namespace kestrin {
 
 namespace {
 
+// An empty part is passed as an empty text, never as a null pointer.
 const oci::OraText* Raw(std::string_view text) {
-  return reinterpret_cast<const oci::OraText*>(text.data());
+  return reinterpret_cast<const oci::OraText*>(text.empty() ? "" : text.data());
 }
 
 oci::ub4 Length(std::string_view text) {

@@ -35,10 +35,10 @@ bool OracleClient::Bound() {
 }
 
 void OracleClient::ReleaseLibrary() {
-  if (!library_.Loaded())
-    return;
   if (api_ == ClientApi::Current)
     current_.Release();
+  if (!library_.Loaded())
+    return;
   library_.Release();
   calls_ = OciCalls{};
   api_ = ClientApi::None;

@@ -42,8 +42,9 @@ class OracleClient {
   OracleClient& operator=(const OracleClient&) = delete;
 
   // Unloads a client library the first logon loaded, so that no call of it
-  // is left to run; the next logon loads it anew. A preset table stays. For
-  // the host's shutdown, after the session is logged off.
+  // is left to run; the next logon loads it anew. A preset table stays (its
+  // environment, for the current calls, is freed). For the host's shutdown,
+  // after the session is logged off.
   void ReleaseLibrary();
 
   // The call set that carries the operations; None until a table is bound.

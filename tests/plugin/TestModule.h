@@ -22,6 +22,12 @@ struct TestModule {
     module->SetStartupInfo(&host.Record());
   }
 
+  // A module over a table of the current call set.
+  explicit TestModule(const CurrentCalls& calls)
+      : module(std::make_unique<Module>(platform, calls)) {
+    module->SetStartupInfo(&host.Record());
+  }
+
   RunState& State() { return module->State(); }
   HostHandle Run() { return module->OpenPlugin(0, 0); }
 };
