@@ -41,6 +41,7 @@ int KESTRIN_OCI_CALL FakeOclose(CursorArea* cda) {
   return FakeOci::Current()->Call("oclose", cda);
 }
 int KESTRIN_OCI_CALL FakeOlogof(LogonArea*) {
+  FakeOci::Current()->loggedOn = false;
   return FakeOci::Current()->Call("ologof", nullptr);
 }
 int KESTRIN_OCI_CALL FakeOerhms(LogonArea*, short code, char* buf, int size) {
@@ -120,7 +121,9 @@ int FakeOci::Call(const std::string& name, CursorArea* cda) {
 
 int FakeOci::Logon(const char* user) {
   log.emplace_back("olog", user ? user : "");
-  return Injected("olog");
+  const int code = Injected("olog");
+  loggedOn = code == 0;
+  return code;
 }
 
 int FakeOci::Parse(CursorArea* cda, const char* sql) {

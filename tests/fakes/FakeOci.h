@@ -42,6 +42,8 @@ class FakeOci {
 
   // The `occurrence`-th call named `call` (from 1) fails with `code`.
   void Fail(const std::string& call, int occurrence, int code);
+  // Forgets the failures not yet met (the counts go on).
+  void ClearFailures() { failures_.clear(); }
   // The rows a query yields when its SQL contains `needle` (first match wins).
   void RowsFor(const std::string& needle, std::vector<FakeRow> rows);
 
@@ -49,6 +51,7 @@ class FakeOci {
   bool oerhmsFails = false;
 
   std::vector<OciCallRecord> log;
+  bool loggedOn = false;  // a logon succeeded and no logoff followed
   std::vector<std::string> Names() const;
   // The SQL texts parsed, in order.
   std::vector<std::string> Parsed() const;
