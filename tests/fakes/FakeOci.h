@@ -51,6 +51,12 @@ class FakeOci {
   bool oerhmsFails = false;
 
   std::vector<OciCallRecord> log;
+  // Every call with every argument, one line each: the areas by the order in
+  // which they were first passed (area1, area2, ...), pointers as set or
+  // null, numbers and SQL lengths as passed.
+  std::vector<std::string> lines;
+  void Record(std::string line);
+  std::string Area(const void* area);
   bool loggedOn = false;  // a logon succeeded and no logoff followed
   std::vector<std::string> Names() const;
   // The SQL texts parsed, in order.
@@ -71,6 +77,7 @@ class FakeOci {
   int Injected(const std::string& name);
 
   OciCalls calls_{};
+  std::vector<const void*> areas_;
   std::map<std::string, std::map<int, int>> failures_;
   std::map<std::string, int> counts_;
   std::vector<std::pair<std::string, std::vector<FakeRow>>> rowRules_;
