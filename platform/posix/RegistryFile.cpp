@@ -10,6 +10,35 @@ namespace {
 
 constexpr std::string_view kHivePrefix = "HKEY_CURRENT_USER\\";
 
+// The key `path` (with the hive) in `contents`, or null.
+RegistrySection* FindSection(RegistryContents& contents, std::string_view path) {
+  for (RegistrySection& section : contents.keys) {
+    if (SameIgnoringAsciiCase(section.path, path))
+      return &section;
+  }
+  return nullptr;
+}
+
+// True when a key below `path` is in `contents`, which makes `path` a key too.
+bool HasKeyBelow(const RegistryContents& contents, std::string_view path) {
+  for (const RegistrySection& section : contents.keys) {
+    const std::string_view candidate = section.path;
+    if (candidate.size() > path.size() && candidate[path.size()] == '\\' &&
+        SameIgnoringAsciiCase(candidate.substr(0, path.size()), path)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The key `path` in `contents`, added at the end when missing.
+RegistrySection& SectionMadeIfMissing(RegistryContents& contents, const std::string& path) {
+  if (RegistrySection* found = FindSection(contents, path))
+    return *found;
+  contents.keys.push_back(RegistrySection{path, {}});
+  return contents.keys.back();
+}
+
 }  // namespace
 
 RegistryFile::RegistryFile() = default;
@@ -44,8 +73,8 @@ void RegistryFile::Load() {
   damaged_ = !storage_.Read(contents_);
 }
 
-bool RegistryFile::Store() {
-  if (!storage_.Replace(contents_, damaged_))
+bool RegistryFile::Update(const std::function<void(RegistryContents&)>& change) {
+  if (!storage_.Update(change, contents_))
     return false;
   damaged_ = false;
   return true;
@@ -61,22 +90,10 @@ void* RegistryFile::OpenKey(const char* path) {
     Load();
   if (damaged_)
     return nullptr;
-  const std::string full = std::string(kHivePrefix) + path;
-  int section = -1;
-  bool implied = false;
-  for (std::size_t i = 0; i < contents_.keys.size(); ++i) {
-    const std::string& candidate = contents_.keys[i].path;
-    if (SameIgnoringAsciiCase(candidate, full)) {
-      section = static_cast<int>(i);
-      break;
-    }
-    implied = implied ||
-              (candidate.size() > full.size() && candidate[full.size()] == '\\' &&
-               SameIgnoringAsciiCase(std::string_view(candidate).substr(0, full.size()), full));
-  }
-  if (section < 0 && !implied)
+  std::string full = std::string(kHivePrefix) + path;
+  if (FindSection(contents_, full) == nullptr && !HasKeyBelow(contents_, full))
     return nullptr;
-  *slot = OpenSlot{true, false, section};
+  *slot = OpenSlot{true, false, std::move(full)};
   return slot;
 }
 
@@ -88,29 +105,25 @@ void* RegistryFile::CreateKey(const char* path) {
     return nullptr;
   if (!AnyOpen())
     Load();
-  const std::string full = std::string(kHivePrefix) + path;
-  for (std::size_t i = 0; i < contents_.keys.size(); ++i) {
-    if (SameIgnoringAsciiCase(contents_.keys[i].path, full)) {
-      *slot = OpenSlot{true, true, static_cast<int>(i)};
-      return slot;
-    }
+  std::string full = std::string(kHivePrefix) + path;
+  if (damaged_ || FindSection(contents_, full) == nullptr) {
+    // Made in the file as it is now, which someone else may have changed.
+    if (!Update([&full](RegistryContents& now) { SectionMadeIfMissing(now, full); }))
+      return nullptr;
   }
-  contents_.keys.push_back(RegistrySection{full, {}});
-  if (!Store()) {
-    contents_.keys.pop_back();
-    return nullptr;
-  }
-  *slot = OpenSlot{true, true, static_cast<int>(contents_.keys.size() - 1)};
+  *slot = OpenSlot{true, true, std::move(full)};
   return slot;
 }
 
 bool RegistryFile::QueryValue(void* key, const char* name, std::uint32_t* type, void* data,
                               std::uint32_t* size) {
   const OpenSlot* slot = Find(key);
-  if (slot == nullptr || slot->section < 0 || name == nullptr || size == nullptr)
+  if (slot == nullptr || name == nullptr || size == nullptr)
     return false;
-  for (const RegistryEntry& value :
-       contents_.keys[static_cast<std::size_t>(slot->section)].values) {
+  const RegistrySection* section = FindSection(contents_, slot->path);
+  if (section == nullptr)
+    return false;
+  for (const RegistryEntry& value : section->values) {
     if (!SameIgnoringAsciiCase(value.name, name))
       continue;
     if (data != nullptr && value.data.size() > *size)
@@ -132,24 +145,22 @@ bool RegistryFile::SetValue(void* key, const char* name, std::uint32_t type, con
       (data == nullptr && size > 0)) {
     return false;
   }
-  auto& values = contents_.keys[static_cast<std::size_t>(slot->section)].values;
-  std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
-  for (RegistryEntry& value : values) {
-    if (!SameIgnoringAsciiCase(value.name, name))
-      continue;
-    RegistryEntry before = value;
-    value.type = type;
-    value.data = std::move(bytes);
-    if (Store())
-      return true;
-    value = std::move(before);
-    return false;
-  }
-  values.push_back(RegistryEntry{name, type, std::move(bytes)});
-  if (Store())
-    return true;
-  values.pop_back();
-  return false;
+  const std::string bytes =
+      data ? std::string(static_cast<const char*>(data), size) : std::string();
+  // The value is set in the file as it is at this moment, not in the copy read
+  // when the key was opened, so that what others wrote since is kept. A key
+  // removed meanwhile is made again.
+  return Update([&](RegistryContents& now) {
+    auto& values = SectionMadeIfMissing(now, slot->path).values;
+    for (RegistryEntry& value : values) {
+      if (SameIgnoringAsciiCase(value.name, name)) {
+        value.type = type;
+        value.data = bytes;
+        return;
+      }
+    }
+    values.push_back(RegistryEntry{name, type, bytes});
+  });
 }
 
 void RegistryFile::CloseKey(void* key) {

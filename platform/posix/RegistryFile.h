@@ -4,8 +4,10 @@
 // is replaced).
 //
 // The file is read afresh whenever a key is opened while no other is open,
-// so a change made by someone else in between is seen and kept. Every change
-// is written at once; keys and values the module never touched are kept as
+// so a change made by someone else in between is seen. Every change is
+// written at once, made to the file as it is at that moment (read again under
+// the storage's lock), so what another process wrote since the key was
+// opened is kept too; keys and values the module never touched are kept as
 // they were, comments and layout are not. Names of keys and values are
 // matched without regard to ASCII case, as the Windows registry does. A
 // damaged file has no values to read; the first change replaces it, keeping
@@ -14,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/posix/RegistryStorage.h"
@@ -66,14 +69,17 @@ class RegistryFile {
   struct OpenSlot {
     bool used = false;
     bool writable = false;
-    int section = -1;  // index in contents_.keys; -1 for a key only implied by one below it
+    std::string path;  // with the hive; looked up in contents_ on each use
   };
 
   OpenSlot* Allocate();
   OpenSlot* Find(void* key);
   bool AnyOpen() const;
+  // Reads the file into contents_.
   void Load();
-  bool Store();
+  // Changes the file through the storage; contents_ then holds the file as
+  // written. Returns false, changing nothing, when it cannot be written.
+  bool Update(const std::function<void(RegistryContents&)>& change);
 
   RegistryStorage storage_;
   RegistryContents contents_;

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace kestrin {
@@ -119,51 +122,10 @@ bool KeepDamagedCopy(const std::string& target) {
   return false;
 }
 
-}  // namespace
-
-RegistryStorage::RegistryStorage() = default;
-
-RegistryStorage::RegistryStorage(std::string path) : path_(std::move(path)), pathKnown_(true) {}
-
-std::string RegistryStorage::DefaultPath() {
-  const char* chosen = std::getenv("KESTRIN_REGISTRY");
-  if (chosen != nullptr && chosen[0] != '\0')
-    return chosen;
-  // A relative XDG_CONFIG_HOME is not valid and is ignored.
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/')
-    return std::string(config) + "/kestrin/registry.reg";
-  const char* home = std::getenv("HOME");
-  std::string homeFolder;
-  if (home != nullptr && home[0] != '\0') {
-    homeFolder = home;
-  } else {
-    struct passwd entry {};
-    struct passwd* found = nullptr;
-    std::vector<char> buffer(16384);
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir && found->pw_dir[0] != '\0') {
-      homeFolder = found->pw_dir;
-    }
-  }
-  if (homeFolder.empty())
-    return {};
-  return homeFolder + "/.config/kestrin/registry.reg";
-}
-
-const std::string& RegistryStorage::Path() {
-  if (!pathKnown_) {
-    path_ = DefaultPath();
-    pathKnown_ = true;
-  }
-  return path_;
-}
-
-bool RegistryStorage::Read(RegistryContents& out) {
+// Reads the registry file `path` into `out`. Returns false, with `out` empty,
+// when the file is there but damaged; a missing file is an empty registry.
+bool ReadRegistry(const std::string& path, RegistryContents& out) {
   out.keys.clear();
-  const std::string& path = Path();
-  if (path.empty())
-    return true;
   // Not blocking on a pipe put in the file's place.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0)
@@ -201,7 +163,97 @@ bool RegistryStorage::Read(RegistryContents& out) {
   return false;
 }
 
-bool RegistryStorage::Replace(const RegistryContents& contents, bool damaged) {
+// An exclusive lock on the lock file `path`, let go when the object goes.
+class WriterLock {
+ public:
+  WriterLock(const std::string& path, std::chrono::milliseconds wait) {
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                 0600);
+    struct stat info {};
+    if (fd_ < 0 || ::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode))
+      return;
+    // Polled rather than waited for, so that the wait has an end.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        held_ = true;
+        return;
+      }
+      if (errno == EINTR)
+        continue;
+      if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline)
+        return;
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+  }
+  ~WriterLock() {
+    if (fd_ >= 0)
+      ::close(fd_);
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+
+  bool Held() const { return held_; }
+
+ private:
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+}  // namespace
+
+RegistryStorage::RegistryStorage() = default;
+
+RegistryStorage::RegistryStorage(std::string path, std::chrono::milliseconds lockWait)
+    : path_(std::move(path)), pathKnown_(true), lockWait_(lockWait) {}
+
+std::string RegistryStorage::DefaultPath() {
+  const char* chosen = std::getenv("KESTRIN_REGISTRY");
+  if (chosen != nullptr && chosen[0] != '\0')
+    return chosen;
+  // A relative XDG_CONFIG_HOME is not valid and is ignored.
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  if (config != nullptr && config[0] == '/')
+    return std::string(config) + "/kestrin/registry.reg";
+  const char* home = std::getenv("HOME");
+  std::string homeFolder;
+  if (home != nullptr && home[0] != '\0') {
+    homeFolder = home;
+  } else {
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] != '\0') {
+      homeFolder = found->pw_dir;
+    }
+  }
+  if (homeFolder.empty())
+    return {};
+  return homeFolder + "/.config/kestrin/registry.reg";
+}
+
+const std::string& RegistryStorage::Path() {
+  if (!pathKnown_) {
+    path_ = DefaultPath();
+    pathKnown_ = true;
+  }
+  return path_;
+}
+
+bool RegistryStorage::Read(RegistryContents& out) {
+  const std::string& path = Path();
+  if (path.empty()) {
+    out.keys.clear();
+    return true;
+  }
+  return ReadRegistry(path, out);
+}
+
+bool RegistryStorage::Update(const std::function<void(RegistryContents&)>& change,
+                             RegistryContents& now) {
   const std::string& path = Path();
   if (path.empty())
     return false;
@@ -218,6 +270,13 @@ bool RegistryStorage::Replace(const RegistryContents& contents, bool damaged) {
   const std::string folder = ParentOf(target);
   if (!MakeFolders(folder))
     return false;
+
+  const WriterLock lock(target + ".lock", lockWait_);
+  if (!lock.Held())
+    return false;
+  RegistryContents contents;
+  const bool damaged = !ReadRegistry(target, contents);
+  change(contents);
 
   std::string temporary = target + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temporary.data());
@@ -241,6 +300,7 @@ bool RegistryStorage::Replace(const RegistryContents& contents, bool damaged) {
     ::fsync(dir);
     ::close(dir);
   }
+  now = std::move(contents);
   return true;
 }
 

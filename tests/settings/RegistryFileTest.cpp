@@ -57,7 +57,9 @@ TEST_F(RegistryFileTest, ASaveWritesTheEightValuesAsARegistryExportForTheOwnerOn
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+  ASSERT_EQ(::stat((path_ + ".lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // The stored sizes: texts with their terminator, numbers four bytes.
   RegistryFile file(path_);
@@ -255,6 +257,36 @@ TEST_F(RegistryFileTest, AValueAddedBySomeoneElseSinceTheLoadIsKept) {
   ASSERT_EQ(saved.keys.size(), 1u);
   ASSERT_EQ(saved.keys[0].values.size(), 9u);
   EXPECT_EQ(saved.keys[0].values[0].name, "Added");
+}
+
+TEST_F(RegistryFileTest, AValueWrittenByAnotherWhileAKeyIsOpenIsKept) {
+  WriteSettingsFile("\"User\"=\"hr\"");
+  RegistryFile mine(path_);
+  void* key = mine.CreateKey("Software\\Far\\Plugins\\Kestrin");
+  ASSERT_NE(key, nullptr);
+  // Another process changes the file while the key is open.
+  {
+    RegistryFile other(path_);
+    void* theirs = other.CreateKey("Software\\Far\\Plugins\\Kestrin");
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_TRUE(other.SetValue(theirs, "Theirs", kRegSz, "t", 2));
+    other.CloseKey(theirs);
+  }
+  ASSERT_TRUE(mine.SetValue(key, "Mine", kRegSz, "m", 2));
+  // What the other wrote is seen through the open key after the change.
+  std::uint32_t type = 0;
+  char data[2];
+  std::uint32_t size = sizeof data;
+  EXPECT_TRUE(mine.QueryValue(key, "Theirs", &type, data, &size));
+  mine.CloseKey(key);
+
+  RegistryContents saved;
+  ASSERT_TRUE(ParseRegistryText(ReadFile(path_), saved));
+  ASSERT_EQ(saved.keys.size(), 1u);
+  std::vector<std::string> names;
+  for (const RegistryEntry& value : saved.keys[0].values)
+    names.push_back(value.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"User", "Theirs", "Mine"}));
 }
 
 TEST_F(RegistryFileTest, KeysAndNamesAreFoundWithoutRegardToCase) {

@@ -1,12 +1,16 @@
 // Where the POSIX registry file lives and how it is replaced: whole and
-// atomically, never in place, for its owner only; damaged files kept beside
-// the new one; what is no file at its path left alone.
+// atomically, never in place, for its owner only, under a lock that lets two
+// processes save at once; damaged files kept beside the new one; what is no
+// file at its path left alone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -43,7 +47,7 @@ TEST_F(RegistryStorageTest, TheFileIsReplacedWholeNeverRewrittenInPlace) {
   ASSERT_EQ(::stat(path_.c_str(), &newInfo), 0);
   EXPECT_NE(newInfo.st_ino, oldInfo.st_ino);
   EXPECT_NE(ReadFile(path_).find("\"User\"=\"old\""), std::string::npos);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST_F(RegistryStorageTest, AFullDiskLeavesTheOldFileAsItWas) {
@@ -64,7 +68,7 @@ TEST_F(RegistryStorageTest, AFullDiskLeavesTheOldFileAsItWas) {
   std::signal(SIGXFSZ, oldHandler);
 
   EXPECT_EQ(ReadFile(path_), before);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
 TEST_F(RegistryStorageTest, ADamagedFileReadsAsDefaultsAndIsKeptBesideTheNewOne) {
@@ -110,8 +114,9 @@ TEST_F(RegistryStorageTest, ADamagedFileReadsAsDefaultsAndIsKeptBesideTheNewOne)
   SaveSettings(m.module);
   EXPECT_EQ(ReadFile(path_ + ".damaged"), damaged.back());
   EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "second damage\n");
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.damaged",
-                                                       "registry.reg.damaged.1"}));
+  EXPECT_EQ(FolderEntries(),
+            (std::vector<std::string>{"registry.reg", "registry.reg.damaged",
+                                      "registry.reg.damaged.1", "registry.reg.lock"}));
 }
 
 TEST_F(RegistryStorageTest, AnEmptyFileIsAnEmptyRegistryAndNoCopyIsKept) {
@@ -120,7 +125,7 @@ TEST_F(RegistryStorageTest, AnEmptyFileIsAnEmptyRegistryAndNoCopyIsKept) {
   RealModule m;
   LoadSettings(m.module);
   SaveSettings(m.module);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
   EXPECT_NE(ReadFile(path_).find(kSection), std::string::npos);
 }
 
@@ -138,7 +143,8 @@ TEST_F(RegistryStorageTest, WhatIsNoFileAtThePathIsNeverReadNorReplaced) {
     LoadSettings(m.module);
     EXPECT_EQ(View(m.State().PlanTable), "plan_table") << kind;
     SaveSettings(m.module);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"}) << kind;
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}))
+        << kind;
     EXPECT_EQ(fs::is_directory(path_), kind == 0);
     EXPECT_EQ(fs::is_fifo(path_), kind == 1);
   }
@@ -186,6 +192,99 @@ TEST(RegistryStoragePathTest, TheFileIsNamedByTheEnvironment) {
     RegistryStorage storage;
     EXPECT_EQ(storage.Path(), c.expected);
   }
+}
+
+// The value name and text process `p` writes in its round `i`.
+std::string RoundName(int p, int i) {
+  return "P" + std::to_string(p) + "-" + std::to_string(i);
+}
+std::string RoundText(int p, int i) {
+  return "written by " + std::to_string(p) + " in round " + std::to_string(i);
+}
+
+TEST_F(RegistryStorageTest, ProcessesSavingAtTheSameMomentAllKeepTheirValues) {
+  // Each process writes values of its own one by one, as the settings store
+  // does: open the key, set one value, close the key. They start together.
+  constexpr int kProcesses = 3;
+  constexpr int kRounds = 60;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(start[1]);
+      char go = 0;
+      if (::read(start[0], &go, 1) != 0)
+        ::_exit(2);
+      RealModule m;
+      for (int i = 0; i < kRounds; ++i) {
+        WriteSettingText(m.module, RegistryRoot::CurrentUser, "", RoundName(p, i).c_str(),
+                         RoundText(p, i));
+      }
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);  // all of them go
+  for (const pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  RealModule reader;
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kRounds; ++i) {
+      SettingText text{};
+      EXPECT_EQ(ReadSettingText(reader.module, RegistryRoot::CurrentUser, "",
+                                RoundName(p, i).c_str(), text.data(), "lost", text.size()),
+                1)
+          << RoundName(p, i);
+      EXPECT_EQ(View(text), RoundText(p, i));
+    }
+  }
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+}
+
+TEST_F(RegistryStorageTest, AChangeWaitsForTheLockAndIsNotMadeWithoutIt) {
+  fs::create_directories(folder_);
+  const std::string lockPath = path_ + ".lock";
+  const int held = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  RegistryStorage storage(path_, std::chrono::milliseconds(0));
+  int changes = 0;
+  const auto addKey = [&changes](RegistryContents& now) {
+    ++changes;
+    now.keys.push_back(RegistrySection{"HKEY_CURRENT_USER\\Software", {}});
+  };
+  RegistryContents now;
+  EXPECT_FALSE(storage.Update(addKey, now));
+  EXPECT_EQ(changes, 0);
+  EXPECT_FALSE(fs::exists(path_));
+
+  ::close(held);  // let go
+  EXPECT_TRUE(storage.Update(addKey, now));
+  EXPECT_EQ(changes, 1);
+  ASSERT_EQ(now.keys.size(), 1u);
+  RegistryContents onDisk;
+  ASSERT_TRUE(storage.Read(onDisk));
+  EXPECT_EQ(onDisk.keys.size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(::stat(lockPath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // A link in the lock file's place is not followed: nothing is written.
+  ASSERT_EQ(::unlink(lockPath.c_str()), 0);
+  const std::string elsewhere = root_ + "/elsewhere";
+  ASSERT_EQ(::symlink(elsewhere.c_str(), lockPath.c_str()), 0);
+  EXPECT_FALSE(storage.Update(addKey, now));
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(fs::exists(elsewhere));
 }
 
 }  // namespace
