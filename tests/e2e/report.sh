@@ -52,7 +52,6 @@ expect_no_reports_left "grades.sql"
 shared="$SCRATCH/shared"
 mkdir -m 1777 "$shared"
 mkdir -m 700 "$SCRATCH/elsewhere"
-chmod 755 "$SCRATCH"
 kinds=(link)
 if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
   kinds+=(foreign)

@@ -54,8 +54,6 @@ class UserTempDirectoryTest : public ::testing::Test {
     shared_ = root_ + "/shared";
     ASSERT_EQ(::mkdir(shared_.c_str(), 0700), 0);
     ASSERT_EQ(::chmod(shared_.c_str(), 01777), 0);
-    // The scratch folder is passed through by the other user in some tests.
-    ASSERT_EQ(::chmod(root_.c_str(), 0755), 0);
     mine_ = shared_ + "/kestrin-" + std::to_string(::geteuid());
     tmpdir_.emplace("TMPDIR", shared_.c_str());
     runtime_.emplace("XDG_RUNTIME_DIR", nullptr);
