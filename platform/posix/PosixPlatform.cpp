@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/UserTempDirectory.h"
 #include "text/FixedText.h"
 #include "text/TextWriter.h"
 
@@ -90,19 +91,10 @@ LocalTime PosixPlatform::GetLocalTime() {
 }
 
 std::uint32_t PosixPlatform::GetTempPath(std::uint32_t size, char* buffer) {
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || dir[0] == '\0')
-    dir = "/tmp";
-  TextWriter path(buffer, size);
-  path.Append(dir);
-  if (path.Position() == 0 || path.Text().back() != '/')
-    path.AppendChar('/');
-  path.AppendNul();
-  if (path.Overflowed()) {
-    lastError_ = ENAMETOOLONG;
-    return 0;
-  }
-  return static_cast<std::uint32_t>(path.Position());
+  // Not the shared temporary directory itself: one of the user's own in it
+  // (or in the runtime directory), so that what another user made or linked
+  // there can neither stop the report nor receive it.
+  return UserTempDirectory(buffer, size, lastError_);
 }
 
 bool PosixPlatform::CreateDirectory(const char* path) {

@@ -1,6 +1,7 @@
 // The Platform seam on POSIX systems: the console host's and the native
 // tests' module. Its registry is a file of our own in the Windows registry's
-// export format; the report files are created for the user alone; the client
+// export format; the report files are created for the user alone, in a
+// temporary directory of the user's own (UserTempDirectory); the client
 // library is loaded with dlopen.
 #pragma once
 
