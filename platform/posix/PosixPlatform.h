@@ -29,7 +29,7 @@ class PosixOutputFile final : public CrLfOutputFile {
   int fd_ = -1;
 };
 
-class PosixPlatform : public Platform {
+class PosixPlatform final : public Platform {
  public:
   PosixPlatform();
   ~PosixPlatform() override;
@@ -62,10 +62,8 @@ class PosixPlatform : public Platform {
   void LibraryError(char* buffer, std::size_t size) override;
   void CloseLibrary(LibraryHandle library) override;
 
- protected:
-  std::uint32_t lastError_ = 0;
-
  private:
+  std::uint32_t lastError_ = 0;
   PosixOutputFile reportFile_;
   RegistryFile registry_;
   std::array<char, 512> libraryError_{};

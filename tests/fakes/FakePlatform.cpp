@@ -1,14 +1,10 @@
 #include "fakes/FakePlatform.h"
 
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
 
 #include "text/FixedText.h"
 
 namespace kestrin::test {
-
-namespace fs = std::filesystem;
 
 class FakePlatform::FailingOpenFile final : public OutputFile {
  public:
@@ -23,18 +19,11 @@ class FakePlatform::FailingOpenFile final : public OutputFile {
   OutputFile& real_;
 };
 
-FakePlatform::FakePlatform() {
-  std::string pattern = (fs::temp_directory_path() / "kestrin-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  tempDir = pattern + "/";
-}
+FakePlatform::FakePlatform() : FaultInjectionPlatform(memory) {}
 
 FakePlatform::~FakePlatform() {
   for (auto* key : openKeys_)
     delete key;
-  std::error_code ignored;
-  fs::remove_all(tempDir, ignored);
 }
 
 RegistryKey FakePlatform::OpenKey(const char* path) {
@@ -92,137 +81,69 @@ void FakePlatform::CloseKey(RegistryKey key) {
 }
 
 std::uint32_t FakePlatform::GetTempPath(std::uint32_t size, char* buffer) {
+  ownFailure_ = failTempPath;
   if (failTempPath) {
-    lastError_ = injectedError;
+    if (size > 0)
+      buffer[0] = '\0';
     return 0;
   }
-  if (!CopyText(buffer, size, tempDir)) {
-    lastError_ = 36;
-    return 0;
-  }
-  return static_cast<std::uint32_t>(tempDir.size());
+  // The test's directory exists, whatever it was set to.
+  memory.SetTempDirectory(tempDir);
+  return FaultInjectionPlatform::GetTempPath(size, buffer);
 }
 
 std::uint32_t FakePlatform::GetTempFileName(const char* directory, const char* prefix,
                                             std::uint32_t unique, char* out) {
-  if (failTempFileName) {
-    lastError_ = injectedError;
+  ownFailure_ = failTempFileName;
+  if (failTempFileName)
     return 0;
-  }
-  return PosixPlatform::GetTempFileName(directory, prefix, unique, out);
+  return FaultInjectionPlatform::GetTempFileName(directory, prefix, unique, out);
+}
+
+std::uint32_t FakePlatform::GetLastError() {
+  return ownFailure_ ? injectedError : FaultInjectionPlatform::GetLastError();
 }
 
 OutputFile& FakePlatform::ReportFile() {
   if (!failingFile_)
-    failingFile_ = std::make_unique<FailingOpenFile>(PosixPlatform::ReportFile());
+    failingFile_ = std::make_unique<FailingOpenFile>(FaultInjectionPlatform::ReportFile());
   failingFile_->fail = failReportOpen;
   return *failingFile_;
 }
 
-std::size_t FakePlatform::GetEnvironment(const char* name, char* buffer, std::size_t size) {
-  if (size > 0)
-    buffer[0] = '\0';
-  const auto found = environment.find(name);
-  if (found == environment.end())
-    return 0;
-  if (found->second.size() < size)
-    CopyText(buffer, size, found->second);
-  return found->second.size();
-}
-
-void FakePlatform::InstallClientLibrary(const std::string& name, const OciCalls& calls) {
-  void* entries[kOciCallCount] = {
-      reinterpret_cast<void*>(calls.olog),   reinterpret_cast<void*>(calls.oopen),
-      reinterpret_cast<void*>(calls.oparse), reinterpret_cast<void*>(calls.oexec),
-      reinterpret_cast<void*>(calls.odefin), reinterpret_cast<void*>(calls.ofetch),
-      reinterpret_cast<void*>(calls.ocom),   reinterpret_cast<void*>(calls.oclose),
-      reinterpret_cast<void*>(calls.ologof), reinterpret_cast<void*>(calls.oerhms)};
-  FakeLibrary library;
-  for (std::size_t i = 0; i < kOciCallCount; ++i) {
-    if (entries[i] == nullptr)
-      continue;
-    library.symbols[kOciCallExports[i].name] = entries[i];
-    library.ordinals[kOciCallExports[i].ordinal] = entries[i];
-  }
-  libraries[name] = library;
-}
-
-void FakePlatform::InstallClientLibrary(const std::string& name, const CurrentCalls& calls) {
-  void* entries[kCurrentCallCount] = {
-      reinterpret_cast<void*>(calls.envCreate),   reinterpret_cast<void*>(calls.handleAlloc),
-      reinterpret_cast<void*>(calls.handleFree),  reinterpret_cast<void*>(calls.logon),
-      reinterpret_cast<void*>(calls.logoff),      reinterpret_cast<void*>(calls.stmtPrepare2),
-      reinterpret_cast<void*>(calls.stmtRelease), reinterpret_cast<void*>(calls.stmtExecute),
-      reinterpret_cast<void*>(calls.defineByPos), reinterpret_cast<void*>(calls.stmtFetch2),
-      reinterpret_cast<void*>(calls.transCommit), reinterpret_cast<void*>(calls.attrSet),
-      reinterpret_cast<void*>(calls.attrGet),     reinterpret_cast<void*>(calls.errorGet)};
-  FakeLibrary& library = libraries[name];
-  for (std::size_t i = 0; i < kCurrentCallCount; ++i) {
-    if (entries[i] != nullptr)
-      library.symbols[kCurrentCallNames[i]] = entries[i];
-  }
-}
-
-// A handle is the address of the library's entry in `libraries`.
 LibraryHandle FakePlatform::OpenLibrary(const char* name) {
   ++openAttempts;
-  const auto found = libraries.find(name);
-  if (found == libraries.end()) {
-    loaderLog.push_back(std::string("open-failed ") + name);
-    lastLoaderError_ = loaderError;
-    return nullptr;
+  LibraryHandle library = FaultInjectionPlatform::OpenLibrary(name);
+  loaderLog.push_back((library ? "open " : "open-failed ") + std::string(name));
+  if (library) {
+    ++openLibraries;
+    libraryNames_[library] = name;
   }
-  loaderLog.push_back(std::string("open ") + name);
-  ++openLibraries;
-  return &*found;
+  return library;
 }
 
 void* FakePlatform::FindSymbol(LibraryHandle library, const char* name) {
-  auto& entry = *static_cast<std::pair<const std::string, FakeLibrary>*>(library);
-  const auto found = entry.second.symbols.find(name);
-  if (found == entry.second.symbols.end()) {
-    loaderLog.push_back(std::string("missing ") + name);
-    lastLoaderError_ = entry.first + ": undefined symbol: " + name;
-    return nullptr;
-  }
-  loaderLog.push_back(std::string("symbol ") + name);
-  return found->second;
+  void* address = FaultInjectionPlatform::FindSymbol(library, name);
+  loaderLog.push_back((address ? "symbol " : "missing ") + std::string(name));
+  return address;
 }
 
 void* FakePlatform::FindOrdinal(LibraryHandle library, unsigned ordinal) {
-  auto& entry = *static_cast<std::pair<const std::string, FakeLibrary>*>(library);
-  const auto found = entry.second.ordinals.find(ordinal);
-  if (found == entry.second.ordinals.end()) {
-    loaderLog.push_back("missing " + std::to_string(ordinal));
-    lastLoaderError_ = "The specified procedure could not be found";
-    return nullptr;
-  }
-  loaderLog.push_back("ordinal " + std::to_string(ordinal));
-  return found->second;
-}
-
-void FakePlatform::LibraryError(char* buffer, std::size_t size) {
-  CopyText(buffer, size, lastLoaderError_);
+  void* address = FaultInjectionPlatform::FindOrdinal(library, ordinal);
+  loaderLog.push_back((address ? "ordinal " : "missing ") + std::to_string(ordinal));
+  return address;
 }
 
 void FakePlatform::CloseLibrary(LibraryHandle library) {
   if (library == nullptr)
     return;
-  loaderLog.push_back("close " +
-                      static_cast<std::pair<const std::string, FakeLibrary>*>(library)->first);
+  loaderLog.push_back("close " + libraryNames_[library]);
   --openLibraries;
+  FaultInjectionPlatform::CloseLibrary(library);
 }
 
 std::vector<std::string> FakePlatform::ReportFiles() const {
-  std::vector<std::string> files;
-  std::error_code ignored;
-  const fs::path dir = fs::path(tempDir) / "VerUdor";
-  if (!fs::exists(dir, ignored))
-    return files;
-  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-    files.push_back(entry.path().string());
-  }
-  return files;
+  return memory.FilesIn(tempDir + "VerUdor");
 }
 
 }  // namespace kestrin::test
