@@ -342,7 +342,8 @@ int ConsoleHost::Dialog(int x1, int y1, int x2, int y2, const char*, FarDialogIt
 }
 
 HostHandle ConsoleHost::SaveScreen(int, int, int, int) {
-  // Every snapshot is of the whole screen: that is all the module asks for.
+  // Every snapshot is of the whole screen (what it shows, to be drawn again at
+  // the size of the moment it is restored): that is all the module asks for.
   auto snapshot = std::make_unique<Layers>(layers_);
   HostHandle handle = snapshot.get();
   snapshots_.emplace(handle, std::move(snapshot));
