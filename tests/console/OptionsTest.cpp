@@ -58,6 +58,11 @@ TEST(OptionsTest, LeavesUntypedFieldsAloneAndTakesEmptyValuesAsTyped) {
   EXPECT_EQ(o.file, "--odd-name.sql");
   ASSERT_TRUE(Parse({"--help"}, o, error)) << error;
   EXPECT_TRUE(o.help);
+  ASSERT_TRUE(Parse({"-h"}, o, error)) << error;
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(Parse({"--version"}, o, error)) << error;
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
 }
 
 TEST(OptionsTest, RefusesWhatItCannotUse) {
@@ -75,6 +80,9 @@ TEST(OptionsTest, RefusesWhatItCannotUse) {
       {{"--yes=1", "a"}, "--yes takes no value"},
       {{"a", "--user"}, "--user needs a value"},
       {{"--column", "a"}, "--column needs a block"},
+      {{"-x", "a"}, "unknown option -x (a file named so follows --)"},
+      {{"-hx"}, "unknown option -hx"},
+      {{"--version=2"}, "--version takes no value"},
   };
   for (const auto& c : cases) {
     Options o;
