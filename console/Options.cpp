@@ -30,6 +30,7 @@ constexpr OptionSpec kOptions[] = {
     {"drop-answer", Value::DropAnswer},
     {"module", Value::Text},
     {"oci-library", Value::Text},
+    {"oci-api", Value::Text},
     {"lang", Value::Text},
 };
 
@@ -68,6 +69,12 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
     o.modulePath = value;
   } else if (name == "oci-library") {
     o.ociLibrary = value;
+  } else if (name == "oci-api") {
+    if (value != "v7" && value != "current" && value != "auto") {
+      error = "--oci-api takes v7, current or auto, not '" + value + "'";
+      return false;
+    }
+    o.ociApi = value;
   } else if (name == "lang") {
     o.langFile = value;
   }
@@ -224,11 +231,25 @@ Where things are:
   --lang=FILE             the language file (default: kestrin_eng.lng beside
                           this program)
   --oci-library=PATH      the Oracle client library to use instead of the
-                          built-in demo database (also KESTRIN_OCI_LIBRARY)
+                          built-in demo database (also KESTRIN_OCI_LIBRARY),
+                          e.g. an Instant Client's
+                          /opt/oracle/instantclient_23_6/libclntsh.so
+  --oci-library=installed the Oracle client the system has, found as
+                          Oracle's own drivers find it: libclntsh.so and its
+                          versioned names through LD_LIBRARY_PATH and the
+                          system's library path, then $ORACLE_HOME/lib
+  --oci-api=v7|current|auto  the client's call set to use: the version-7 calls,
+                          the current ones (OCI 8 and later), or the first the
+                          library has, version 7 first (default auto; also
+                          KESTRIN_OCI_API)
   -h, --help              show this text
   --version               show the version
 
-Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_REGISTRY (the
+With a real database, --alias takes a TNS alias or an Easy Connect string such
+as dbhost:1521/ORCLPDB1.
+
+Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_OCI_API,
+ORACLE_HOME, KESTRIN_REGISTRY (the
 settings file, in a folder that exists; default
 $XDG_CONFIG_HOME/kestrin/registry.reg or ~/.config/kestrin/registry.reg),
 PAGER (default less), NO_COLOR (boxes in plain and reverse video).

@@ -29,7 +29,8 @@ struct Options {
   std::optional<bool> dropAnswer;  // the drop question's answer: true drops
 
   std::string modulePath;  // empty: the host's own choice
-  std::string ociLibrary;
+  std::string ociLibrary;  // a path, "installed", or "" for the demo database
+  std::string ociApi;      // v7, current, auto, or "" for the environment's choice
   std::string langFile;
 };
 

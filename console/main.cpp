@@ -193,14 +193,20 @@ int Run(int argc, char** argv) {
   if (!settingsPath.empty())
     ::setenv("KESTRIN_REGISTRY", settingsPath.c_str(), 1);
 
-  // The module binds the client library named here on its first logon.
-  if (!options.ociLibrary.empty()) {
+  // The module binds the client library named here on its first logon; with
+  // "installed" it looks for the system's Oracle client itself.
+  if (options.ociLibrary == "installed") {
+    ::unsetenv("KESTRIN_OCI_LIBRARY");
+  } else if (!options.ociLibrary.empty()) {
     ::setenv("KESTRIN_OCI_LIBRARY", options.ociLibrary.c_str(), 1);
   } else if (const char* named = std::getenv("KESTRIN_OCI_LIBRARY"); !named || !named[0]) {
     const std::string demo = Locate("", directory + "/libkestrin-oracle-sim.so", builtDemo);
     if (!demo.empty())
       ::setenv("KESTRIN_OCI_LIBRARY", demo.c_str(), 1);
   }
+
+  if (!options.ociApi.empty())
+    ::setenv("KESTRIN_OCI_API", options.ociApi.c_str(), 1);
 
   std::string content;
   if (!ReadInput(options.file, content, error))
