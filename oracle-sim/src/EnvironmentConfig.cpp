@@ -1,23 +1,30 @@
 // The settings the loadable libraries take from the environment:
-// KESTRIN_SIM_FAIL (failures to inject), KESTRIN_SIM_OERHMS_FAILS and
-// KESTRIN_SIM_LOG.
+// KESTRIN_SIM_FAIL (failures to inject), KESTRIN_SIM_OERHMS_FAILS,
+// KESTRIN_SIM_LOG and KESTRIN_SIM_LATENCY_MS.
 #include <cstdlib>
 
+#include "Calls.h"
 #include "ServerState.h"
 
 namespace kestrin::sim {
 
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+    s.remove_prefix(1);
+  }
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+    s.remove_suffix(1);
+  }
+  return s;
+}
+
+}  // namespace
+
 std::optional<std::vector<FailureEntry>> ParseFailureList(std::string_view text) {
   std::vector<FailureEntry> out;
-  auto trim = [](std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-      s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-      s.remove_suffix(1);
-    }
-    return s;
-  };
+  const auto trim = TrimBlanks;
   auto number = [](std::string_view s) -> std::optional<int> {
     if (s.empty() || s.size() > 9) {
       return std::nullopt;
@@ -58,6 +65,39 @@ std::optional<std::vector<FailureEntry>> ParseFailureList(std::string_view text)
   return out;
 }
 
+std::optional<std::chrono::microseconds> ParseLatency(std::string_view text) {
+  constexpr long long kMaxMicroseconds = 60'000'000;
+  text = TrimBlanks(text);
+  const std::size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction =
+      point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (whole.empty() || whole.size() > 5 || fraction.size() > 3 ||
+      (point != std::string_view::npos && fraction.empty())) {
+    return std::nullopt;
+  }
+  long long micros = 0;
+  for (char c : whole) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    micros = micros * 10 + (c - '0');
+  }
+  micros *= 1000;
+  long long scale = 100;
+  for (char c : fraction) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    micros += (c - '0') * scale;
+    scale /= 10;
+  }
+  if (micros > kMaxMicroseconds) {
+    return std::nullopt;
+  }
+  return std::chrono::microseconds{micros};
+}
+
 void ConfigureFromEnvironment() {
   const char* fail = std::getenv("KESTRIN_SIM_FAIL");
   if (fail != nullptr) {
@@ -77,6 +117,17 @@ void ConfigureFromEnvironment() {
     ServerLock lock;
     TheState().logPath = log;
   }
+  const char* latency = std::getenv("KESTRIN_SIM_LATENCY_MS");
+  if (latency != nullptr) {
+    if (const auto perRoundTrip = ParseLatency(latency)) {
+      SetLatency(*perRoundTrip);
+    }
+  }
+}
+
+void ConfigureLibraryOnce() {
+  static const bool configured = (ConfigureFromEnvironment(), true);
+  static_cast<void>(configured);
 }
 
 }  // namespace kestrin::sim

@@ -9,7 +9,7 @@
 
 namespace kestrin::sim {
 
-void WriteColumn(const Define& d, const Value& value) {
+bool WriteColumn(const Define& d, const Value& value) {
   const bool isNull = value.IsNull();
   unsigned short columnCode = isNull ? ora::kColumnIsNull : 0;
   short indicator = isNull ? -1 : 0;
@@ -89,6 +89,7 @@ void WriteColumn(const Define& d, const Value& value) {
   if (d.rcode != nullptr) {
     *d.rcode = columnCode;
   }
+  return columnCode == ora::kColumnTruncated;
 }
 
 bool ValidDefine(int ftype, int bufl) {

@@ -25,8 +25,9 @@ bool ValidDefine(int ftype, int bufl);
 // Writes the value (as ValidDefine allows) and sets the indicator (-1 for
 // NULL, the full length for a cut string), the returned length and the
 // column code (1405 for NULL, 1406 for a cut string) where the client gave
-// them. Never writes past bufl bytes. Raises ORA-01455 for a number too
-// large for the integer's width.
-void WriteColumn(const Define& d, const Value& value);
+// them. Never writes past bufl bytes. Gives true when a string was cut to
+// the buffer. Raises ORA-01455 for a number too large for the integer's
+// width.
+bool WriteColumn(const Define& d, const Value& value);
 
 }  // namespace kestrin::sim

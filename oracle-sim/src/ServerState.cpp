@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 #include "Errors.h"
 #include "Parser.h"
@@ -15,6 +17,28 @@ std::uint32_t g_nextId = 1;
 
 std::atomic_flag g_lock = ATOMIC_FLAG_INIT;
 
+// The latency of the round trips counted under the lock, to be waited out
+// once it is let go; only touched while the lock is held.
+std::chrono::microseconds g_owed{0};
+
+// What the log line says of a call besides its name and result.
+std::string Detail(const CallRecord& r) {
+  if (r.name == "oparse" || r.name == "OCIStmtPrepare2") {
+    return r.sql;
+  }
+  if (r.name == "olog") {
+    return r.user;
+  }
+  if (r.name == "OCILogon") {
+    return r.database.empty() ? r.user : r.user + "@" + r.database;
+  }
+  if (r.name == "odefin" || r.name == "OCIDefineByPos") {
+    return std::to_string(r.position) + " " + std::to_string(r.bufferLength) + " " +
+           std::to_string(r.type);
+  }
+  return {};
+}
+
 void WriteLogLine(const State& s, const CallRecord& r) {
   if (s.logPath.empty()) {
     return;
@@ -23,12 +47,7 @@ void WriteLogLine(const State& s, const CallRecord& r) {
   if (f == nullptr) {
     return;
   }
-  std::string detail = r.name == "oparse" ? r.sql
-                       : r.name == "olog" ? r.user
-                       : r.name == "odefin"
-                           ? std::to_string(r.position) + " " + std::to_string(r.bufferLength) +
-                                 " " + std::to_string(r.type)
-                           : std::string();
+  const std::string detail = Detail(r);
   std::string escaped;
   for (char c : detail) {
     if (c == '\n') {
@@ -72,19 +91,35 @@ ServerLock::ServerLock() {
 }
 
 ServerLock::~ServerLock() {
+  const std::chrono::microseconds owed = std::exchange(g_owed, std::chrono::microseconds{0});
   g_lock.clear(std::memory_order_release);
+  if (owed.count() > 0) {
+    std::this_thread::sleep_for(owed);
+  }
 }
 
 bool IsKnownCall(std::string_view name) {
-  return std::any_of(std::begin(kV7CallNames), std::end(kV7CallNames),
-                     [&](const char* known) { return name == known; });
+  const auto is = [&](const char* known) { return name == LowerCased(known); };
+  return std::any_of(std::begin(kV7CallNames), std::end(kV7CallNames), is) ||
+         std::any_of(std::begin(kCurrentCallNames), std::end(kCurrentCallNames), is);
+}
+
+void CountRoundTrips(State& s, int count) {
+  s.roundTrips += count;
+  g_owed += s.latency * count;
+}
+
+std::string MessageText(const State& s, int code) {
+  const auto custom = s.errorTexts.find(code);
+  return custom != s.errorTexts.end() ? custom->second : ErrorText(code);
 }
 
 CallScope::CallScope(State& s, const char* name) : state_(s) {
   record_.name = name;
-  const int n = ++state_.counts[record_.name];
+  const std::string key = LowerCased(name);
+  const int n = ++state_.counts[key];
   for (const InjectedFailure& f : state_.failures) {
-    if (f.call == record_.name && f.occurrence == n) {
+    if (f.call == key && f.occurrence == n) {
       injected_ = f.code;
     }
   }

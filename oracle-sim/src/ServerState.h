@@ -1,14 +1,16 @@
 // The simulated server's state, shared by every set of calls served on it
 // and by the steering interface: the catalog, the sessions and cursors, the
-// failures to inject, the call log; and the one lock every entry point
-// holds while it works on them.
+// failures to inject, the call log, the round trips and their latency; and
+// the one lock every entry point holds while it works on them.
 //
-// A set of calls (the version-7 calls in V7Calls.cpp) keeps only the
-// client's areas or handles of its own; sessions, cursors, failure
-// injection and the log are this file's, reached through the operations
-// below, so a second set of calls shares them as they are.
+// A set of calls (the version-7 calls in V7Calls.cpp, the current calls in
+// CurrentCalls.cpp) keeps only the client's areas or handles of its own;
+// sessions, cursors, failure injection, the log and the round trips are
+// this file's, reached through the operations below, so both sets share
+// them as they are.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "Catalog.h"
+#include "CurrentHandles.h"
 #include "Engine.h"
 #include "Errors.h"
 #include "FetchedValues.h"
@@ -65,6 +68,9 @@ struct State {
   std::optional<std::vector<PlanStep>> planOverride;
   std::map<int, std::string> errorTexts;
   std::string logPath;
+  HandleTable handles;  // the current call set's live handles
+  long roundTrips = 0;
+  std::chrono::microseconds latency{0};  // the wait each round trip adds
 };
 
 // The state; only to be touched while a ServerLock is held.
@@ -75,7 +81,9 @@ State& TheState();
 std::uint32_t NextId();
 
 // Holds the server's one lock for its lifetime. The Windows runtimes built
-// here have no std::mutex, so it is a spin lock.
+// here have no std::mutex, so it is a spin lock. Once it has let the lock
+// go, it waits out the latency of the round trips counted while it was
+// held, so other threads are not kept spinning meanwhile.
 class ServerLock {
  public:
   ServerLock();
@@ -84,13 +92,21 @@ class ServerLock {
   ServerLock& operator=(const ServerLock&) = delete;
 };
 
-// The names of the calls failures can be injected into and the log records,
-// in lower case: the version-7 call set.
+// The names of the version-7 calls, as failures are injected into them and
+// the log records them (the current calls go by kCurrentCallNames).
 inline constexpr const char* kV7CallNames[] = {"olog",   "oopen", "oparse", "oexec",  "odefin",
                                                "ofetch", "ocom",  "oclose", "ologof", "oerhms"};
 
 // True for the name (lower case) of a call some set of calls serves.
 bool IsKnownCall(std::string_view name);
+
+// Counts `count` round trips to the server; the latency set for each is
+// waited out when the call lets the server's lock go.
+void CountRoundTrips(State& s, int count);
+
+// The text of the error for a client: the one SetOerhmsText gave for the
+// number, else "ORA-nnnnn: message\n".
+std::string MessageText(const State& s, int code);
 
 // A copy of the text with ASCII letters in upper case: how identifiers,
 // user names and passwords are compared.
@@ -109,7 +125,8 @@ inline std::string LowerCased(std::string_view text) {
 }
 
 // Counts and logs one call; Finish() records its result. Gives the code
-// injected for this occurrence of the call, or 0.
+// injected for this occurrence of the call, or 0. Calls are counted and
+// failures matched by name in any case.
 class CallScope {
  public:
   CallScope(State& s, const char* name);

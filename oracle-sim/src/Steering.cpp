@@ -1,6 +1,9 @@
 // The steering interface of OracleSim.h: resetting the server, injecting
-// failures, overriding plans, reading the call log, and changing or
-// querying the demo database from a test.
+// failures, counting handles and round trips, setting the latency,
+// overriding plans, reading the call log, and changing or querying the
+// demo database from a test.
+#include <algorithm>
+
 #include "Errors.h"
 #include "ServerState.h"
 
@@ -23,6 +26,26 @@ void InjectFetchSkip(int fetchOccurrence) {
 void SetOerhmsFails(bool fails) {
   ServerLock lock;
   TheState().oerhmsFails = fails;
+}
+
+HandleCounts LiveHandles() {
+  ServerLock lock;
+  return CountHandles(TheState());
+}
+
+long RoundTrips() {
+  ServerLock lock;
+  return TheState().roundTrips;
+}
+
+void SetLatency(std::chrono::microseconds perRoundTrip) {
+  ServerLock lock;
+  TheState().latency = std::max(perRoundTrip, std::chrono::microseconds{0});
+}
+
+std::chrono::microseconds Latency() {
+  ServerLock lock;
+  return TheState().latency;
 }
 
 void SetPlanOverride(std::vector<PlanRow> rows) {

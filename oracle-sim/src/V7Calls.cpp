@@ -1,7 +1,9 @@
 // The version-7 call set (olog, oopen, oparse, oexec, odefin, ofetch, ocom,
 // oclose, ologof, oerhms) served on the server's state. What is the v7
 // calls' own lives here: the marks the server keeps in the client's logon
-// and cursor areas, and the return codes set in them.
+// and cursor areas, the return codes set in them, and the round trips each
+// call makes: olog, oexec, each ofetch, ocom and ologof one, oparse one
+// unless deferred, the others none.
 #include <algorithm>
 #include <cstring>
 
@@ -145,6 +147,7 @@ int KESTRIN_OCI_CALL kestrin_sim_olog(LogonArea* lda, HostDataArea*, const char*
   }
   Unmark(lda->bytes);
   if (call.injected() != 0) {
+    CountRoundTrips(s, 1);
     return LogonDone(lda, call, call.injected());
   }
   // user[/password][@alias]; a password or alias given apart wins.
@@ -169,6 +172,10 @@ int KESTRIN_OCI_CALL kestrin_sim_olog(LogonArea* lda, HostDataArea*, const char*
   }
   std::uint32_t id = 0;
   const int code = OpenSession(s, request, &id);
+  // An alias that does not resolve fails before anything is sent.
+  if (code != ora::kUnresolvedService) {
+    CountRoundTrips(s, 1);
+  }
   if (code != 0) {
     return LogonDone(lda, call, code);
   }
@@ -204,6 +211,9 @@ int KESTRIN_OCI_CALL kestrin_sim_oparse(CursorArea* cda, const char* sqlstm, int
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "oparse");
+  if (defflg == 0) {
+    CountRoundTrips(s, 1);
+  }
   const std::string sql = Argument(sqlstm, sqllen);
   call.record().sql = sql;
   if (call.injected() != 0) {
@@ -227,6 +237,7 @@ int KESTRIN_OCI_CALL kestrin_sim_oexec(CursorArea* cda) {
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "oexec");
+  CountRoundTrips(s, 1);
   if (call.injected() != 0) {
     return FailCursor(cda, call, call.injected());
   }
@@ -276,6 +287,7 @@ int KESTRIN_OCI_CALL kestrin_sim_ofetch(CursorArea* cda) {
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "ofetch");
+  CountRoundTrips(s, 1);
   int code = 0;
   Cursor* cursor = CursorOf(s, cda, code);
   const int injected = call.injected();
@@ -327,6 +339,7 @@ int KESTRIN_OCI_CALL kestrin_sim_ocom(LogonArea* lda) {
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "ocom");
+  CountRoundTrips(s, 1);
   if (call.injected() != 0) {
     return LogonDone(lda, call, call.injected());
   }
@@ -357,6 +370,7 @@ int KESTRIN_OCI_CALL kestrin_sim_ologof(LogonArea* lda) {
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "ologof");
+  CountRoundTrips(s, 1);
   if (call.injected() != 0) {
     return LogonDone(lda, call, call.injected());
   }
@@ -377,8 +391,7 @@ int KESTRIN_OCI_CALL kestrin_sim_oerhms(LogonArea*, short rcode, char* buf, int 
     return call.Finish(0);
   }
   const int code = rcode < 0 ? -static_cast<int>(rcode) : rcode;
-  const auto custom = s.errorTexts.find(code);
-  const std::string text = custom != s.errorTexts.end() ? custom->second : ErrorText(code);
+  const std::string text = MessageText(s, code);
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(bufsiz) - 1);
   std::memcpy(buf, text.data(), n);
   buf[n] = '\0';
