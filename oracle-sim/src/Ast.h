@@ -20,6 +20,7 @@ using QueryPtr = std::unique_ptr<Query>;
 enum class ExprKind : unsigned char {
   // Values
   Literal,
+  Bind,
   Column,
   Level,
   Rownum,
@@ -31,6 +32,7 @@ enum class ExprKind : unsigned char {
   Concat,
   Function,
   Tuple,
+  Subquery,  // a subquery whose one row (or none: NULL) gives the value
   // Conditions
   Compare,
   And,
@@ -52,14 +54,15 @@ struct Expr {
   Value literal;          // Literal
   std::string owner;      // Column: owner.table.column
   std::string qualifier;  // Column: the table or alias before the column's name
-  std::string name;       // Column: the column; Function: the function, upper case
+  std::string name;       // Column: the column; Function: the function, upper case; Bind: the name
   char op = 0;            // Arith: + - * /
   CompareOp compare = CompareOp::Eq;
-  bool negated = false;   // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
-  bool star = false;      // COUNT(*)
-  bool distinct = false;  // an aggregate over distinct values
+  bool negated = false;    // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
+  bool star = false;       // COUNT(*)
+  bool distinct = false;   // an aggregate over distinct values
+  bool outerJoin = false;  // Column: marked with Oracle's outer-join operator (+)
   std::vector<std::unique_ptr<Expr>> args;
-  QueryPtr query;  // InQuery, Exists
+  QueryPtr query;  // InQuery, Exists, Subquery; Compare with a subquery on its right
 
   // Bound.
   int depth = 0;    // Column: how many query blocks out the column's table is
@@ -67,7 +70,7 @@ struct Expr {
   int column = -1;  // Column: the column of that entry
   int slot = -1;    // aggregate: its value among the block's aggregates
   SqlType type = SqlType::Unknown;
-  bool correlated = false;  // InQuery, Exists: the subquery reads an outer row
+  bool correlated = false;  // InQuery, Exists, Subquery: the subquery reads an outer row
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -75,7 +78,26 @@ struct TableRef {
   std::string owner;  // empty: the session's schema, then the public names
   std::string name;
   std::string alias;
+  std::string dbLink;  // name@link: a table in another database
   std::size_t offset = 0;
+};
+
+// How a FROM entry joins the entries before it.
+enum class JoinKind : unsigned char {
+  List,   // a comma: the join's conditions are in WHERE
+  Inner,  // [INNER] JOIN ... ON
+  Left,   // LEFT [OUTER] JOIN ... ON: this entry is the one made up with NULLs
+  Right,  // RIGHT [OUTER] JOIN ... ON: the entry before is made up with NULLs
+  Cross,  // CROSS JOIN
+};
+
+// One entry of a FROM clause: a table or view by name, or a subquery (an
+// inline view, also what a WITH clause's name stands for).
+struct FromItem {
+  TableRef table;  // for a subquery only the alias and offset
+  QueryPtr query;
+  JoinKind join = JoinKind::List;
+  std::unique_ptr<Expr> on;
 };
 
 // The dictionary views and public tables every schema sees.
@@ -98,7 +120,17 @@ struct BoundSource {
   std::vector<int> lengths;
   Table* table = nullptr;  // a base table, or null for a view
   ViewKind view = ViewKind::None;
-  int instance = 0;  // its number among the statement's FROM entries, from 1
+  const Query* query = nullptr;  // an inline view: the FROM entry's subquery
+  int instance = 0;              // its number among the statement's FROM entries, from 1
+
+  // Outer joins: an optional entry is made up with NULLs for a combination
+  // of the other entries' rows that no row of it joins. Its join conditions
+  // (the WHERE conditions that mark its columns with (+), or the ON
+  // condition of its LEFT JOIN) decide which of its rows join; they read
+  // only this entry and the entries in `after`.
+  bool optional = false;
+  std::vector<const Expr*> joinConditions;
+  std::vector<int> after;
 };
 
 struct SelectItem {
@@ -110,9 +142,10 @@ struct SelectItem {
 };
 
 struct SelectBlock {
+  std::string hint;  // the hint after SELECT (or UPDATE, DELETE), without its comment marks
   bool distinct = false;
   std::vector<SelectItem> items;
-  std::vector<TableRef> from;
+  std::vector<FromItem> from;
   ExprPtr where;
   ExprPtr startWith;
   ExprPtr connectBy;
@@ -122,6 +155,9 @@ struct SelectBlock {
 
   // Bound.
   std::vector<BoundSource> sources;
+  // The conditions every combined row must meet: WHERE's conjuncts and the
+  // inner joins' ON conditions, without the outer joins' conditions.
+  std::vector<const Expr*> filters;
   bool aggregated = false;
   std::vector<Expr*> aggregates;
 };
@@ -188,12 +224,18 @@ struct InsertStmt {
   std::vector<int> targetColumns;
 };
 
-struct UpdateStmt {
-  SelectBlock block;  // the table and the WHERE clause
+// One assignment of an UPDATE's SET list: a column and its new value, or
+// (a, b) = (subquery) giving several columns from one row.
+struct SetItem {
   std::vector<std::string> columns;
   std::vector<std::size_t> columnOffsets;
-  std::vector<ExprPtr> values;
+  ExprPtr value;                   // several columns: a Subquery
   std::vector<int> targetColumns;  // bound
+};
+
+struct UpdateStmt {
+  SelectBlock block;  // the table and the WHERE clause
+  std::vector<SetItem> set;
 };
 
 struct DeleteStmt {
@@ -220,6 +262,7 @@ struct Statement {
   std::variant<SelectStmt, CreateTableStmt, CreateIndexStmt, DropStmt, InsertStmt, UpdateStmt,
                DeleteStmt, ExplainStmt, TransactionStmt>
       body;
+  std::size_t binds = 0;  // bound: the bind variables in the statement
 };
 
 }  // namespace kestrin::sim

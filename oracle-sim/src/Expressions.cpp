@@ -53,6 +53,12 @@ Value Executor::Eval(const Expr& e, const RowContext& ctx) {
   switch (e.kind) {
     case ExprKind::Literal:
       return e.literal;
+    case ExprKind::Bind:
+      Fail(1008, e.offset);  // a statement with bind variables runs only with their values
+    case ExprKind::Subquery: {
+      const Row row = SubqueryRow(e, ctx);
+      return row.empty() ? Value() : row[0];
+    }
     case ExprKind::Column: {
       const RowContext* c = &ctx;
       for (int d = 0; d < e.depth && c != nullptr; ++d) {
@@ -261,6 +267,15 @@ Tri Executor::Test(const Expr& e, const RowContext& ctx) {
     default:
       Fail(920, e.offset);
   }
+}
+
+Row Executor::SubqueryRow(const Expr& e, const RowContext& ctx) {
+  ResultSet scratch;
+  const ResultSet& rows = SubqueryRows(e, ctx, scratch);
+  if (rows.rows.size() > 1) {
+    Fail(1427, e.offset);
+  }
+  return rows.rows.empty() ? Row() : rows.rows[0];
 }
 
 const ResultSet& Executor::SubqueryRows(const Expr& e, const RowContext& ctx, ResultSet& scratch) {

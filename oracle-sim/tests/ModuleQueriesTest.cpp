@@ -37,7 +37,7 @@ TEST_F(ModuleQueriesTest, PlanQueryLinesForAJoinWithIndexAccess) {
           "select e.ename, d.dname from emp e, dept d where e.deptno = d.deptno and e.empno = "
           "7839");
   EXPECT_EQ(PlanLines(session, "kestrin1"), (std::vector<std::string>{
-                                                "SELECT STATEMENT    Cost=4 Optimizer=CHOOSE",
+                                                "SELECT STATEMENT    Optimizer=RULE",
                                                 "  NESTED LOOPS   ",
                                                 "    TABLE ACCESS BY INDEX ROWID EMP ",
                                                 "      INDEX UNIQUE SCAN PK_EMP ",
@@ -90,7 +90,7 @@ TEST_F(ModuleQueriesTest, IndexQueryFindsTablesReadOnlyThroughAnIndex) {
   SimSession session("shop/shop");
   Explain(session, "x", "select count(*) from order_lines where order_id = 1001 and line_no = 1");
   EXPECT_EQ(PlanLines(session, "x"), (std::vector<std::string>{
-                                         "SELECT STATEMENT    Cost=2 Optimizer=CHOOSE",
+                                         "SELECT STATEMENT    Optimizer=RULE",
                                          "  SORT AGGREGATE  ",
                                          "    INDEX UNIQUE SCAN PK_ORDER_LINES ",
                                      }));
@@ -112,7 +112,7 @@ TEST_F(ModuleQueriesTest, AnalyzedIndexShowsInThePlanAndTheIndexQuery) {
   SimSession session("shop/shop");
   Explain(session, "o", "select * from orders where customer_id = 4");
   EXPECT_EQ(PlanLines(session, "o"), (std::vector<std::string>{
-                                         "SELECT STATEMENT    Cost=3 Optimizer=CHOOSE",
+                                         "SELECT STATEMENT    Optimizer=RULE",
                                          "  TABLE ACCESS BY INDEX ROWID ORDERS ",
                                          "    INDEX RANGE SCAN ORDERS_CUSTOMER ",
                                      }));

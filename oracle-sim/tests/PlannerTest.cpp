@@ -170,29 +170,38 @@ INSTANTIATE_TEST_SUITE_P(Plans, PlannerTest, ::testing::ValuesIn(kPlanCases),
 
 using PlanRowsTest = SimTest;
 
-TEST_F(PlanRowsTest, RowsCarryIdsPositionsOwnersAndOptimizer) {
+// The rule-based optimizer writes RULE on the root and no cost anywhere:
+// not in the root's POSITION, nor COST, CARDINALITY or BYTES of any row.
+TEST_F(PlanRowsTest, RowsCarryIdsPositionsOwnersAndTheRuleOptimizer) {
   PlanTree("scott",
            "select e.ename, o.status from emp e, shop.orders o "
            "where o.order_id = e.empno and e.empno = 7839");
-  EXPECT_EQ(QueryRows("scott",
-                      "select id, parent_id, position, operation, options, object_owner, "
-                      "object_name, object_type, optimizer, object_instance from plan_table "
-                      "order by id"),
-            (std::vector<std::vector<std::string>>{
-                {"0", "", "4", "SELECT STATEMENT", "", "", "", "", "CHOOSE", ""},
-                {"1", "0", "1", "NESTED LOOPS", "", "", "", "", "", ""},
-                {"2", "1", "1", "TABLE ACCESS", "BY INDEX ROWID", "SCOTT", "EMP", "", "", "1"},
-                {"3", "2", "1", "INDEX", "UNIQUE SCAN", "SCOTT", "PK_EMP", "UNIQUE", "", ""},
-                {"4", "1", "2", "TABLE ACCESS", "BY INDEX ROWID", "SHOP", "ORDERS", "", "", "2"},
-                {"5", "4", "1", "INDEX", "UNIQUE SCAN", "SHOP", "PK_ORDERS", "UNIQUE", "", ""},
-            }));
+  EXPECT_EQ(
+      QueryRows("scott",
+                "select id, parent_id, position, operation, options, object_owner, "
+                "object_name, object_type, optimizer, object_instance, "
+                "cost||cardinality||bytes from plan_table order by id"),
+      (std::vector<std::vector<std::string>>{
+          {"0", "", "", "SELECT STATEMENT", "", "", "", "", "RULE", "", ""},
+          {"1", "0", "1", "NESTED LOOPS", "", "", "", "", "", "", ""},
+          {"2", "1", "1", "TABLE ACCESS", "BY INDEX ROWID", "SCOTT", "EMP", "", "", "1", ""},
+          {"3", "2", "1", "INDEX", "UNIQUE SCAN", "SCOTT", "PK_EMP", "UNIQUE", "", "", ""},
+          {"4", "1", "2", "TABLE ACCESS", "BY INDEX ROWID", "SHOP", "ORDERS", "", "", "2", ""},
+          {"5", "4", "1", "INDEX", "UNIQUE SCAN", "SHOP", "PK_ORDERS", "UNIQUE", "", "", ""},
+      }));
+}
+
+TEST_F(PlanRowsTest, ARuleHintIsShownOnTheRoot) {
+  PlanTree("scott", "select /*+ RULE */ ename from emp");
+  EXPECT_EQ(QueryRows("scott", "select optimizer, position from plan_table where id = 0"),
+            (std::vector<std::vector<std::string>>{{"HINT: RULE", ""}}));
 }
 
 TEST_F(PlanRowsTest, AnalyzedObjectsAreMarked) {
   PlanTree("shop", "select status from orders where customer_id = 2");
   EXPECT_EQ(QueryRows("shop", "select id, optimizer, object_type from plan_table order by id"),
             (std::vector<std::vector<std::string>>{
-                {"0", "CHOOSE", ""}, {"1", "", ""}, {"2", "ANALYZED", "NON-UNIQUE"}}));
+                {"0", "RULE", ""}, {"1", "", ""}, {"2", "ANALYZED", "NON-UNIQUE"}}));
 }
 
 TEST_F(PlanRowsTest, ErrorsStoreNoRows) {
