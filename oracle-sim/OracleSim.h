@@ -130,8 +130,9 @@ struct FailureEntry {
 // Nothing when any entry is malformed or names no known call.
 std::optional<std::vector<FailureEntry>> ParseFailureList(std::string_view text);
 
-// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS and KESTRIN_SIM_LOG
-// from the environment on top of the current state. A malformed
+// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS, KESTRIN_SIM_LOG,
+// KESTRIN_SIM_STATE and KESTRIN_SIM_PLAN_TABLE from the environment on top
+// of the current state (README.md describes them). A malformed
 // KESTRIN_SIM_FAIL is ignored as a whole.
 void ConfigureFromEnvironment();
 

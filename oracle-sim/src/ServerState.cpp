@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Errors.h"
+#include "KeptTables.h"
 #include "Parser.h"
 
 namespace kestrin::sim {
@@ -29,21 +30,7 @@ void WriteLogLine(const State& s, const CallRecord& r) {
                            ? std::to_string(r.position) + " " + std::to_string(r.bufferLength) +
                                  " " + std::to_string(r.type)
                            : std::string();
-  std::string escaped;
-  for (char c : detail) {
-    if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (c == '\\') {
-      escaped += "\\\\";
-    } else {
-      escaped += c;
-    }
-  }
-  std::fprintf(f, "%s\t%s\t%d\n", r.name.c_str(), escaped.c_str(), r.result);
+  std::fprintf(f, "%s\t%s\t%d\n", r.name.c_str(), EscapeField(detail).c_str(), r.result);
   std::fclose(f);
 }
 
@@ -198,6 +185,7 @@ int ExecuteCursor(State& s, Cursor& cursor, std::size_t* offset, long* rows) {
         }
         cursor.result = std::move(outcome.result);
         *rows = outcome.rowsProcessed;
+        NoteSchemaChange(s, statement, user.name, cursor.sql);
       },
       *offset);
   if (code != 0) {
@@ -217,7 +205,9 @@ Outcome RunAs(State& s, std::string_view user, std::string_view sql) {
   SessionUser who{u->name, u->dictionaryAccess};
   Statement statement = ParseStatement(sql);
   Engine engine(s.catalog, who, &s.planOverride);
-  return engine.Execute(statement);
+  Outcome outcome = engine.Execute(statement);
+  NoteSchemaChange(s, statement, who.name, sql);
+  return outcome;
 }
 
 }  // namespace kestrin::sim

@@ -54,6 +54,13 @@ struct InjectedFailure {
   int code = 0;
 };
 
+// A table created through SQL that is kept between processes.
+struct KeptTable {
+  std::string owner;
+  std::string name;
+  std::string definition;  // its CREATE TABLE statement
+};
+
 struct State {
   Catalog catalog = Catalog::Demo();
   std::map<std::uint32_t, Session> sessions;
@@ -65,6 +72,8 @@ struct State {
   std::optional<std::vector<PlanStep>> planOverride;
   std::map<int, std::string> errorTexts;
   std::string logPath;
+  std::string statePath;  // the file of kept tables, or empty
+  std::vector<KeptTable> keptTables;
 };
 
 // The state; only to be touched while a ServerLock is held.

@@ -164,6 +164,7 @@ TEST_F(ModuleQueriesTest, ExplainErrors) {
     int error;
   };
   EXPECT_EQ(session.Run(Format(kExplain, {"e", "plan_table", "select * from emp"})), 942);
+  EXPECT_EQ(session.Run("explain plan for select * from emp"), 2402);  // no PLAN_TABLE
   ASSERT_EQ(session.Run(Format(kCreatePlanTable, {"plan_table"})), 0);
   const Case cases[] = {
       {"select * from nosuch", 942},
@@ -183,7 +184,7 @@ TEST_F(ModuleQueriesTest, ExplainErrors) {
         << c.statement;
   }
   ASSERT_EQ(session.Run("create table small_plan (id number, statement_id varchar2(30))"), 0);
-  EXPECT_EQ(session.Run(Format(kExplain, {"e", "small_plan", "select * from emp"})), 904);
+  EXPECT_EQ(session.Run(Format(kExplain, {"e", "small_plan", "select * from emp"})), 2403);
 }
 
 }  // namespace
