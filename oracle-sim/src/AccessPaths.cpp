@@ -273,6 +273,26 @@ Access QueryPlanner::AccessPath(const JoinProblem& p, std::size_t relation,
   if (s.table == nullptr || r.hints.Full(s.alias)) {
     return FullScan(p, relation);
   }
+  // RBO path 1: ROWID = a known value reads the one row directly.
+  for (const Condition* condition : usable) {
+    const Expr& c = *condition->expr;
+    if (c.kind != ExprKind::Compare || c.compare != CompareOp::Eq || c.query) {
+      continue;
+    }
+    for (int side = 0; side < 2; ++side) {
+      const Expr& rowid = *c.args[static_cast<std::size_t>(side)];
+      const Expr& value = *c.args[static_cast<std::size_t>(1 - side)];
+      if (rowid.kind == ExprKind::Rowid && rowid.depth == 0 &&
+          p.RelationOf(condition->block, static_cast<std::size_t>(rowid.source)) ==
+              static_cast<int>(relation) &&
+          p.Known(value, condition->block, relation, placed)) {
+        Access access;
+        access.rank = kRankRowid;
+        access.node = TableNode(s, "BY USER ROWID");
+        return access;
+      }
+    }
+  }
   const std::vector<KeyPredicate> predicates = KeyPredicates(p, relation, placed, usable);
   std::vector<const Index*> candidates = catalog_.IndexesOn(*s.table);
   const IndexHint* hint = r.hints.Index(s.alias);

@@ -24,6 +24,7 @@ enum class ExprKind : unsigned char {
   Column,
   Level,
   Rownum,
+  Rowid,  // ROWID of a FROM entry's current row
   Sysdate,
   User,
   Prior,
@@ -33,6 +34,7 @@ enum class ExprKind : unsigned char {
   Function,
   Tuple,
   Subquery,  // a subquery whose one row (or none: NULL) gives the value
+  Case,      // CASE [operand] WHEN .. THEN .. [ELSE ..] END: args in that order
   // Conditions
   Compare,
   And,
@@ -57,18 +59,21 @@ struct Expr {
   std::string name;       // Column: the column; Function: the function, upper case; Bind: the name
   char op = 0;            // Arith: + - * /
   CompareOp compare = CompareOp::Eq;
-  bool negated = false;    // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
-  bool star = false;       // COUNT(*)
-  bool distinct = false;   // an aggregate over distinct values
-  bool outerJoin = false;  // Column: marked with Oracle's outer-join operator (+)
+  bool negated = false;     // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
+  bool star = false;        // COUNT(*)
+  bool distinct = false;    // an aggregate over distinct values
+  bool outerJoin = false;   // Column: marked with Oracle's outer-join operator (+)
+  bool hasOperand = false;  // Case: simple (compares an operand) rather than searched
+  bool hasElse = false;     // Case
   std::vector<std::unique_ptr<Expr>> args;
   QueryPtr query;  // InQuery, Exists, Subquery; Compare with a subquery on its right
 
   // Bound.
-  int depth = 0;    // Column: how many query blocks out the column's table is
-  int source = -1;  // Column: the FROM entry
-  int column = -1;  // Column: the column of that entry
-  int slot = -1;    // aggregate: its value among the block's aggregates
+  int depth = 0;                 // Column: how many query blocks out the column's table is
+  int source = -1;               // Column: the FROM entry
+  int column = -1;               // Column: the column of that entry
+  int slot = -1;                 // aggregate: its value among the block's aggregates
+  const Table* table = nullptr;  // Rowid: the FROM entry's table
   SqlType type = SqlType::Unknown;
   bool correlated = false;  // InQuery, Exists, Subquery: the subquery reads an outer row
 };
@@ -97,7 +102,9 @@ struct FromItem {
   TableRef table;  // for a subquery only the alias and offset
   QueryPtr query;
   JoinKind join = JoinKind::List;
-  std::unique_ptr<Expr> on;
+  std::unique_ptr<Expr> on;  // also what USING and NATURAL stand for, once bound
+  std::vector<std::string> usingColumns;
+  bool natural = false;
 };
 
 // The dictionary views and public tables every schema sees.
@@ -118,6 +125,9 @@ struct BoundSource {
   std::vector<std::string> columns;
   std::vector<SqlType> types;
   std::vector<int> lengths;
+  // Columns a join's USING (or NATURAL) gives once, under the other entry's
+  // name: no unqualified name or * reaches them here.
+  std::vector<int> merged;
   Table* table = nullptr;  // a base table, or null for a view
   ViewKind view = ViewKind::None;
   const Query* query = nullptr;  // an inline view: the FROM entry's subquery

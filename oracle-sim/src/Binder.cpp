@@ -302,6 +302,7 @@ class Binder {
     if (b.connectBy && b.sources.size() > 1) {
       Fail(ora::kJoinWithConnectBy);
     }
+    JoinsOnNames(b);
     // Expand * and t.* into the columns they stand for.
     std::vector<SelectItem> items;
     for (SelectItem& item : b.items) {
@@ -317,6 +318,9 @@ class Binder {
         }
         matched = true;
         for (std::size_t c = 0; c < source.columns.size(); ++c) {
+          if (item.starQualifier.empty() && IsMerged(source, c)) {
+            continue;
+          }
           SelectItem column;
           column.expr = std::make_unique<Expr>();
           column.expr->kind = ExprKind::Column;
@@ -400,6 +404,94 @@ class Binder {
   }
 
   // --- Joins ----------------------------------------------------------------
+
+  static bool IsMerged(const BoundSource& source, std::size_t column) {
+    return std::find(source.merged.begin(), source.merged.end(), static_cast<int>(column)) !=
+           source.merged.end();
+  }
+
+  // JOIN ... USING (columns) and NATURAL JOIN: the entry joins the entries
+  // before it on equal values of the named columns (NATURAL: of every name
+  // they share), which the query then sees once, by the name alone. The
+  // condition becomes the join's ON condition.
+  void JoinsOnNames(SelectBlock& b) {
+    for (std::size_t i = 1; i < b.from.size(); ++i) {
+      FromItem& item = b.from[i];
+      if (!item.natural && item.usingColumns.empty()) {
+        continue;
+      }
+      std::vector<std::string> names = item.usingColumns;
+      if (item.natural) {
+        for (const std::string& name : b.sources[i].columns) {
+          for (std::size_t j = 0; j < i; ++j) {
+            const auto& columns = b.sources[j].columns;
+            if (std::find(columns.begin(), columns.end(), name) != columns.end() &&
+                std::find(names.begin(), names.end(), name) == names.end()) {
+              names.push_back(name);
+            }
+          }
+        }
+      }
+      ExprPtr on;
+      for (const std::string& name : names) {
+        const auto& right = b.sources[i].columns;
+        const auto at = std::find(right.begin(), right.end(), name);
+        std::size_t left = i;
+        for (std::size_t j = i; j-- > 0;) {
+          const auto& columns = b.sources[j].columns;
+          if (std::find(columns.begin(), columns.end(), name) != columns.end()) {
+            left = j;
+            break;
+          }
+        }
+        if (at == right.end() || left == i) {
+          Fail(ora::kInvalidColumn, item.table.offset);
+        }
+        const int rightColumn = static_cast<int>(at - right.begin());
+        const auto& leftColumns = b.sources[left].columns;
+        const int leftColumn = static_cast<int>(
+            std::find(leftColumns.begin(), leftColumns.end(), name) - leftColumns.begin());
+        auto column = [&](std::size_t source, int c) {
+          auto e = std::make_unique<Expr>();
+          e->kind = ExprKind::Column;
+          e->offset = item.table.offset;
+          e->name = name;
+          e->source = static_cast<int>(source);
+          e->column = c;
+          e->type = b.sources[source].types[static_cast<std::size_t>(c)];
+          return e;
+        };
+        auto equal = std::make_unique<Expr>();
+        equal->kind = ExprKind::Compare;
+        equal->offset = item.table.offset;
+        equal->args.push_back(column(left, leftColumn));
+        equal->args.push_back(column(i, rightColumn));
+        if (on) {
+          auto both = std::make_unique<Expr>();
+          both->kind = ExprKind::And;
+          both->args.push_back(std::move(on));
+          both->args.push_back(std::move(equal));
+          on = std::move(both);
+        } else {
+          on = std::move(equal);
+        }
+        // The column is seen once: from the entry that is never made up
+        // with NULLs.
+        if (item.join == JoinKind::Right) {
+          b.sources[left].merged.push_back(leftColumn);
+        } else {
+          b.sources[i].merged.push_back(rightColumn);
+        }
+      }
+      if (!on) {
+        item.join = item.join == JoinKind::Inner ? JoinKind::Cross : item.join;
+        continue;  // NATURAL with no name in common: a cross join
+      }
+      item.on = std::move(on);
+      item.usingColumns.clear();
+      item.natural = false;
+    }
+  }
 
   // Sorts the block's conditions into the filters every row must meet and
   // the join conditions of outer-joined entries: those of LEFT and RIGHT
@@ -559,7 +651,8 @@ class Binder {
     if (e.kind == ExprKind::Column && e.depth == 0) {
       Fail(code, e.offset);
     }
-    if (e.kind == ExprKind::Level || e.kind == ExprKind::Rownum) {
+    if (e.kind == ExprKind::Level || e.kind == ExprKind::Rownum ||
+        (e.kind == ExprKind::Rowid && e.depth == 0)) {
       Fail(code, e.offset);
     }
     for (const ExprPtr& arg : e.args) {
@@ -587,7 +680,9 @@ class Binder {
           }
         }
         const auto at = std::find(source.columns.begin(), source.columns.end(), e.name);
-        if (at == source.columns.end()) {
+        if (at == source.columns.end() ||
+            (e.qualifier.empty() &&
+             IsMerged(source, static_cast<std::size_t>(at - source.columns.begin())))) {
           continue;
         }
         if (foundSource >= 0 ||
@@ -614,6 +709,67 @@ class Binder {
       Fail(2289, e.offset);  // no sequences are defined
     }
     Fail(ora::kInvalidColumn, e.offset);
+  }
+
+  // ROWID of the FROM entry the qualifier names, or of the only one.
+  void BindRowid(Expr& e, Scope& scope) {
+    int depth = 0;
+    for (Scope* s = &scope; s != nullptr; s = s->outer, ++depth) {
+      const std::vector<BoundSource>& sources = s->block->sources;
+      int found = -1;
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!e.qualifier.empty() && sources[i].alias != e.qualifier) {
+          continue;
+        }
+        if (found >= 0) {
+          Fail(ora::kAmbiguousColumn, e.offset);
+        }
+        found = static_cast<int>(i);
+      }
+      if (found < 0) {
+        continue;
+      }
+      const BoundSource& source = sources[static_cast<std::size_t>(found)];
+      if (source.table == nullptr && source.view != ViewKind::Dual) {
+        Fail(1445, e.offset);  // a view's rows have no ROWID here
+      }
+      e.depth = depth;
+      e.source = found;
+      e.table = source.table;
+      e.type = SqlType::Char;
+      Scope* reader = &scope;
+      for (int d = 0; d < depth; ++d, reader = reader->outer) {
+        reader->readsOuter = true;
+      }
+      return;
+    }
+    Fail(ora::kInvalidColumn, e.offset);
+  }
+
+  // CASE: the results' type is the first typed one's; WHEN takes values of
+  // a simple CASE, conditions of a searched one.
+  void BindCase(Expr& e, Scope& scope, unsigned allow) {
+    const std::size_t first = e.hasOperand ? 1 : 0;
+    const std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+    if (e.hasOperand) {
+      BindExpr(*e.args[0], scope, allow);
+    }
+    e.type = SqlType::Unknown;
+    auto result = [&](Expr& r) {
+      BindExpr(r, scope, allow);
+      if (e.type == SqlType::Unknown) {
+        e.type = r.type;
+      } else if (r.type != SqlType::Unknown && r.type != e.type) {
+        Fail(ora::kInconsistentTypes, r.offset);
+      }
+    };
+    for (std::size_t i = first; i + 1 < end; i += 2) {
+      BindExpr(*e.args[i], scope, allow);
+      result(*e.args[i + 1]);
+    }
+    if (e.hasElse) {
+      result(*e.args.back());
+    }
   }
 
   void BindSubquery(Expr& e, Scope& scope) {
@@ -643,7 +799,15 @@ class Binder {
         e.type = e.query->types[0];
         return;
       case ExprKind::Column:
-        BindColumn(e, scope);
+        if (e.source < 0) {  // not one the binder made itself
+          BindColumn(e, scope);
+        }
+        return;
+      case ExprKind::Rowid:
+        BindRowid(e, scope);
+        return;
+      case ExprKind::Case:
+        BindCase(e, scope, inner);
         return;
       case ExprKind::Level:
         if (!scope.block->connectBy) {
@@ -811,6 +975,13 @@ void AppendCanonical(const Expr& e, std::string& out) {
       break;
     case ExprKind::Bind:
       out += e.name;
+      break;
+    case ExprKind::Rowid:
+      out += std::to_string(e.depth) + '.' + std::to_string(e.source);
+      break;
+    case ExprKind::Case:
+      out += e.hasOperand ? "O" : "";
+      out += e.hasElse ? "E" : "";
       break;
     case ExprKind::Function:
       out += e.name;

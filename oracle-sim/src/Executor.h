@@ -82,6 +82,7 @@ class Executor {
   // Expressions.cpp
   const ResultSet& SubqueryRows(const Expr& e, const RowContext& ctx, ResultSet& scratch);
   Value Arith(const Expr& e, const RowContext& ctx);
+  Value Case(const Expr& e, const RowContext& ctx);
 
   // Functions.cpp
   Value Function(const Expr& e, const RowContext& ctx);

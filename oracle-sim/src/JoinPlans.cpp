@@ -122,6 +122,14 @@ bool JoinProblem::Known(const Expr& e, const SelectBlock* block, std::size_t rel
       return other >= 0 && static_cast<std::size_t>(other) != relation &&
              placed[static_cast<std::size_t>(other)];
     }
+    case ExprKind::Rowid: {
+      if (e.depth > 0) {
+        return true;
+      }
+      const int other = RelationOf(block, static_cast<std::size_t>(e.source));
+      return other >= 0 && static_cast<std::size_t>(other) != relation &&
+             placed[static_cast<std::size_t>(other)];
+    }
     case ExprKind::Prior:
       return priorKnown;
     case ExprKind::Level:

@@ -424,8 +424,11 @@ class Parser {
       if (several) {
         // (a, b) = (subquery): nothing else gives several values.
         const std::size_t offset = Peek().offset;
-        if (!IsSymbol("(") || !StartsQuery(1)) {
+        if (!IsSymbol("(")) {
           Fail(ora::kMissingLeftParen, offset);
+        }
+        if (!StartsQuery(1)) {
+          Fail(1767, offset);  // only a subquery gives several columns
         }
         Next();
         item.value = Make(ExprKind::Subquery, offset);
@@ -663,7 +666,11 @@ class Parser {
     block.from.push_back(ParseFromItem());
     while (true) {
       JoinKind join = JoinKind::List;
-      if (AcceptSymbol(",")) {
+      const bool natural = AcceptWord("NATURAL");
+      if (natural && !IsWord("JOIN") && !IsWord("INNER") && !IsWord("LEFT") && !IsWord("RIGHT")) {
+        Fail(ora::kNotProperlyEnded, Peek().offset);
+      }
+      if (!natural && AcceptSymbol(",")) {
         join = JoinKind::List;
       } else if (AcceptWord("JOIN")) {
         join = JoinKind::Inner;
@@ -682,7 +689,12 @@ class Parser {
       }
       FromItem item = ParseFromItem();
       item.join = join;
-      if (join != JoinKind::List && join != JoinKind::Cross) {
+      item.natural = natural;
+      if (natural || join == JoinKind::List || join == JoinKind::Cross) {
+        // nothing more: NATURAL joins on every name the two have in common
+      } else if (AcceptWord("USING")) {
+        item.usingColumns = ParseNameList();
+      } else {
         ExpectWord("ON", 969);
         item.on = ParseCondition();
       }
@@ -1001,6 +1013,13 @@ class Parser {
         Next();
         return Make(ExprKind::Literal, offset);
       }
+      if (word == "CASE") {
+        return ParseCase();
+      }
+      if (word == "ROWID") {
+        Next();
+        return Make(ExprKind::Rowid, offset);
+      }
       if (word == "LEVEL" || word == "ROWNUM" || word == "SYSDATE" || word == "USER") {
         Next();
         return Make(word == "LEVEL"     ? ExprKind::Level
@@ -1015,6 +1034,13 @@ class Parser {
     }
     if (!IsIdentifier()) {
       Fail(ora::kMissingExpression, offset);
+    }
+    if (IsSymbol(".", 1) && IsWord("ROWID", 2)) {
+      ExprPtr e = Make(ExprKind::Rowid, offset);
+      e->qualifier = Identifier(ora::kMissingExpression);
+      Next();
+      Next();
+      return e;
     }
     ExprPtr e = Make(ExprKind::Column, offset);
     e->name = Identifier(ora::kMissingExpression);
@@ -1033,6 +1059,30 @@ class Parser {
       Next();
       e->outerJoin = true;
     }
+    return e;
+  }
+
+  // CASE operand WHEN value THEN result ... [ELSE result] END, or CASE WHEN
+  // condition THEN result ... [ELSE result] END.
+  ExprPtr ParseCase() {
+    ExprPtr e = Make(ExprKind::Case, Next().offset);
+    if (!IsWord("WHEN")) {
+      e->hasOperand = true;
+      e->args.push_back(ParseExpr());
+    }
+    if (!IsWord("WHEN")) {
+      Fail(ora::kMissingKeyword, Peek().offset);
+    }
+    while (AcceptWord("WHEN")) {
+      e->args.push_back(e->hasOperand ? ParseExpr() : ParseCondition());
+      ExpectWord("THEN", ora::kMissingKeyword);
+      e->args.push_back(ParseExpr());
+    }
+    if (AcceptWord("ELSE")) {
+      e->hasElse = true;
+      e->args.push_back(ParseExpr());
+    }
+    ExpectWord("END", ora::kMissingKeyword);
     return e;
   }
 

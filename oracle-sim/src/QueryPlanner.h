@@ -2,8 +2,8 @@
 // blocks (QueryPlans.cpp), joins and hierarchical queries (JoinPlans.cpp),
 // and the access path of each table (AccessPaths.cpp).
 //
-// The rule-based optimizer ranks access paths: a single row by a unique
-// index's whole key (rank 4), a whole composite key (8), part of a key (9),
+// The rule-based optimizer ranks access paths: a single row by ROWID (rank
+// 1), by a unique index's whole key (4), a whole composite key (8), part of a key (9),
 // a bounded range on a key's leading column (10), an unbounded one (11), a
 // full index scan for ORDER BY (14), a full table scan (15). Each table of a
 // join gets the best path it can have given the tables before it; of the
@@ -26,6 +26,7 @@
 
 namespace kestrin::sim {
 
+inline constexpr int kRankRowid = 1;
 inline constexpr int kRankUniqueKey = 4;
 inline constexpr int kRankWholeKey = 8;
 inline constexpr int kRankKeyPart = 9;

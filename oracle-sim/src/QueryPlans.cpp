@@ -155,6 +155,12 @@ NodePtr QueryPlanner::Count(NodePtr node, const SelectBlock& b) {
   if (!reads) {
     return node;
   }
+  // The top-N query: ROWNUM over an inline view's sorted rows sorts only
+  // as far as it must.
+  if (stops && node->operation == "VIEW" && !node->children.empty() &&
+      node->children[0]->operation == "SORT" && node->children[0]->options == "ORDER BY") {
+    node->children[0]->options = "ORDER BY STOPKEY";
+  }
   return Over("COUNT", stops ? "STOPKEY" : "", std::move(node));
 }
 
