@@ -108,6 +108,38 @@ TEST_F(ModuleQueriesTest, IndexQueryFindsTablesReadOnlyThroughAnIndex) {
                        }));
 }
 
+// The tables of every subquery are in the plan, so the index report finds
+// them.
+TEST_F(ModuleQueriesTest, TablesQueryFindsTheSubqueriesTables) {
+  struct Case {
+    const char* statement;
+    std::vector<std::string> tables;
+  };
+  const Case cases[] = {
+      {"update emp set sal = 0 where deptno in (select deptno from dept where loc = 'X')",
+       {"DEPT|SCOTT", "EMP|SCOTT"}},
+      {"delete from bonus b where exists (select 1 from emp e where e.ename = b.ename)",
+       {"BONUS|SCOTT", "EMP|SCOTT"}},
+      {"select job from bonus group by job having count(*) > (select count(*) from salgrade)",
+       {"BONUS|SCOTT", "SALGRADE|SCOTT"}},
+      {"update bonus set sal = (select max(hisal) from salgrade)",
+       {"BONUS|SCOTT", "SALGRADE|SCOTT"}},
+      {"update bonus set comm = 0 where ename = (select ename from emp where empno = 7839)",
+       {"BONUS|SCOTT", "EMP|SCOTT"}},
+  };
+  SimSession session;
+  for (const Case& c : cases) {
+    Explain(session, "t", c.statement);
+    Fetched f = session.Query(Format(kTablesQuery, {"plan_table", "t", "plan_table", "t"}), 2);
+    ASSERT_EQ(f.error, 0) << c.statement;
+    std::vector<std::string> tables;
+    for (const auto& row : f.rows) {
+      tables.push_back(row[0] + "|" + row[1]);
+    }
+    EXPECT_EQ(tables, c.tables) << c.statement;
+  }
+}
+
 TEST_F(ModuleQueriesTest, AnalyzedIndexShowsInThePlanAndTheIndexQuery) {
   SimSession session("shop/shop");
   Explain(session, "o", "select * from orders where customer_id = 4");
