@@ -204,7 +204,8 @@ struct ColumnDefinition {
 struct CreateTableStmt {
   TableRef table;
   std::vector<ColumnDefinition> columns;
-  std::vector<std::string> primaryKey;  // a table constraint PRIMARY KEY (a, b)
+  std::vector<std::string> primaryKey;               // a table constraint PRIMARY KEY (a, b)
+  std::vector<std::vector<std::string>> uniqueKeys;  // table constraints UNIQUE (a, b)
 };
 
 struct CreateIndexStmt {

@@ -245,7 +245,7 @@ class Parser {
       ExpectWord("KEY", ora::kMissingKeyword);
       create.primaryKey = ParseNameList();
     } else if (AcceptWord("UNIQUE")) {
-      ParseNameList();
+      create.uniqueKeys.push_back(ParseNameList());
     } else {
       Fail(ora::kMissingKeyword, Peek().offset);
     }

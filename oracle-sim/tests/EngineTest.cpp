@@ -236,6 +236,7 @@ const ErrorCase kErrors[] = {
     {"scott", "create table t (a number, a date)", 957},
     {"scott", "create table t (a varchar2(4001))", 910},
     {"scott", "create table t (a whatever)", 902},
+    {"scott", "create table t (a number, b number, unique (a, c))", 904},
     {"scott", "create table emp (a number)", 955},
     {"scott", "create table nosuchuser.t (a number)", 1918},
     {"scott", "create index pk_emp on dept (loc)", 955},
@@ -300,6 +301,19 @@ TEST_F(EngineTest, NamesAreUpperCaseIdentifiersPerSchema) {
   EXPECT_EQ(Execute("scott", "select id from shop.PLAN_TABLE"), 0);
   EXPECT_EQ(Execute("scott", "select id from \"SHOP\".\"PLAN_TABLE\""), 0);
   EXPECT_EQ(Execute("scott", "select id from shop.\"plan_table\""), 942);
+}
+
+TEST_F(EngineTest, TableUniqueConstraintsAreEnforcedByAnIndex) {
+  ASSERT_EQ(Execute("scott",
+                    "create table pairs (a number, b number, constraint pairs_ab unique (a, b))"),
+            0);
+  EXPECT_EQ(QueryRows("scott",
+                      "select column_name from dba_ind_columns where table_name = 'PAIRS' "
+                      "order by column_position"),
+            (Rows{{"A"}, {"B"}}));
+  ASSERT_EQ(Execute("scott", "insert into pairs values (1, 2)"), 0);
+  ASSERT_EQ(Execute("scott", "insert into pairs values (1, 3)"), 0);
+  EXPECT_EQ(Execute("scott", "insert into pairs values (1, 2)"), 1);
 }
 
 TEST_F(EngineTest, UpdateSetsValuesFromSubqueries) {
