@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "Lexer.h"
+#include "text/AsciiCase.h"
 
 namespace kestrin::sim {
 
@@ -1131,7 +1132,23 @@ bool IsReservedWord(std::string_view word) {
 }
 
 Statement ParseStatement(std::string_view sql) {
-  Parser parser(Tokenize(sql));
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokenize(sql);
+  } catch (const SqlError&) {
+    // A PL/SQL block's semicolons are no SQL characters; the block as a
+    // whole is a statement this server does not run.
+    const std::size_t first = sql.find_first_not_of(" \t\r\n\f");
+    const std::size_t end = sql.find_first_of(" \t\r\n\f;", first);
+    std::string word(first == std::string_view::npos ? std::string_view()
+                                                     : sql.substr(first, end - first));
+    ToUpperAscii(word);
+    if (word == "BEGIN" || word == "DECLARE") {
+      Fail(ora::kInvalidSql, first);
+    }
+    throw;
+  }
+  Parser parser(std::move(tokens));
   return parser.ParseAll();
 }
 

@@ -258,6 +258,8 @@ const ErrorCase kErrors[] = {
     {"scott", "select ename from emp join dept using (nosuch)", 904},
     {"scott", "update emp set sal = (select sal from emp) where empno = 7369", 1427},
     {"scott", "select * from emp natural full join dept", 933},
+    {"scott", " Begin update emp set sal = 0; end;", 900},
+    {"scott", "declare x number; begin null; end;", 900},
     {"scott", "commit", 0},
     {"scott", "rollback work", 0},
 };
