@@ -183,7 +183,13 @@ Access QueryPlanner::FullScan(const JoinProblem& p, std::size_t relation) {
   const BoundSource& s = p.relations[relation].Source();
   Access access;
   if (s.query != nullptr) {
-    access.node = Over("VIEW", "", PlanQuery(*s.query).node);
+    // The join order's search asks for each relation's path many times; a
+    // view is planned once.
+    auto at = viewPlans_.find(s.query);
+    if (at == viewPlans_.end()) {
+      at = viewPlans_.emplace(s.query, PlanQuery(*s.query).node).first;
+    }
+    access.node = Over("VIEW", "", Clone(*at->second));
     return access;
   }
   if (s.table == nullptr && s.view != ViewKind::Dual) {

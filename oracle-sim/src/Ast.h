@@ -152,7 +152,7 @@ struct SelectItem {
 };
 
 struct SelectBlock {
-  std::string hint;  // the hint after SELECT (or UPDATE, DELETE), without its comment marks
+  std::string hint;  // the hint after SELECT (or UPDATE, DELETE): the comment's text from its +
   bool distinct = false;
   std::vector<SelectItem> items;
   std::vector<FromItem> from;

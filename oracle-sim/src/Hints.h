@@ -32,8 +32,8 @@ struct Hints {
   bool UseNl(std::string_view table) const;
 };
 
-// Reads a hint comment's text (what follows the +). Names are upper-cased
-// unless quoted.
+// Reads a hint comment's text (its leading + is passed over like any
+// character that is no name). Names are upper-cased unless quoted.
 Hints ParseHints(std::string_view text);
 
 }  // namespace kestrin::sim

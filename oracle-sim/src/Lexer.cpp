@@ -31,10 +31,8 @@ void KeepHint(std::vector<Token>& tokens, std::string_view comment) {
       last.kind == TokenKind::Word && (last.text == "SELECT" || last.text == "INSERT" ||
                                        last.text == "UPDATE" || last.text == "DELETE");
   if (keyword && last.hint.empty()) {
-    last.hint = std::string(comment.substr(1));
-    if (last.hint.empty()) {
-      last.hint = " ";  // an empty hint still counts as the keyword's one
-    }
+    // The + stays in: an empty hint still counts as the keyword's one.
+    last.hint.assign(comment.begin(), comment.end());
   }
 }
 

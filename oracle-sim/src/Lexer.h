@@ -26,7 +26,7 @@ struct Token {
   TokenKind kind = TokenKind::End;
   std::string text;
   std::size_t offset = 0;
-  std::string hint;  // a Word: the text of the hint comment that follows it, without the +
+  std::string hint;  // a Word: the text of the hint comment that follows it, from its +
 };
 
 // Raises ORA-01756 for an open quote, ORA-01742 for an open comment and

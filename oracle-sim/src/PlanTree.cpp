@@ -49,6 +49,22 @@ NodePtr Over(std::string operation, std::string options, std::vector<NodePtr> ch
   return node;
 }
 
+NodePtr Clone(const PlanNode& node) {
+  auto copy = std::make_unique<PlanNode>();
+  copy->operation = node.operation;
+  copy->options = node.options;
+  copy->objectOwner = node.objectOwner;
+  copy->objectName = node.objectName;
+  copy->objectType = node.objectType;
+  copy->analyzed = node.analyzed;
+  copy->instance = node.instance;
+  copy->searchColumns = node.searchColumns;
+  for (const auto& child : node.children) {
+    copy->children.push_back(Clone(*child));
+  }
+  return copy;
+}
+
 std::vector<PlanStep> LayOut(const PlanNode& root, const std::string& optimizer) {
   std::vector<PlanStep> steps;
   Lay(root, std::nullopt, 0, steps);

@@ -31,6 +31,9 @@ NodePtr MakeNode(std::string operation, std::string options = {});
 NodePtr Over(std::string operation, std::string options, NodePtr child);
 NodePtr Over(std::string operation, std::string options, std::vector<NodePtr> children);
 
+// A copy of the tree.
+NodePtr Clone(const PlanNode& node);
+
 // The plan table's rows for a tree, root first, every row before its
 // children. The root carries `optimizer`; the rule-based optimizer writes no
 // cost, cardinality or bytes, and puts no cost in the root's POSITION. The

@@ -188,6 +188,7 @@ class QueryPlanner {
   std::optional<Access> IndexForOrder(const JoinProblem& p, const Query& q);
 
   const Catalog& catalog_;
+  std::map<const Query*, NodePtr> viewPlans_;  // the plans of unmerged views
 };
 
 }  // namespace kestrin::sim

@@ -61,12 +61,18 @@ void Leaves(const Query& q, SetOp op, std::vector<const Query*>& out) {
   }
 }
 
-// The columns of a query's result by position, as ORDER BY of a set
-// operation names them.
+// The key of a result column by position, as ORDER BY of a set operation
+// names it.
+std::string PositionKey(std::size_t position) {
+  std::string key = "#";  // appended, not prefixed: GCC 12 warns wrongly on "#" + ...
+  key += std::to_string(position);
+  return key;
+}
+
 std::vector<std::string> PositionKeys(const Query& q) {
   std::vector<std::string> keys;
   for (std::size_t i = 1; i <= q.labels.size(); ++i) {
-    keys.push_back("#" + std::to_string(i));
+    keys.push_back(PositionKey(i));
   }
   return keys;
 }
@@ -101,7 +107,7 @@ NodePtr QueryPlanner::FilterSubqueries(NodePtr node, const std::vector<const Exp
 
 std::string QueryPlanner::OrderKey(const Query& q, const OrderItem& item) {
   if (q.op != SetOp::None) {
-    return "#" + std::to_string(item.position);
+    return PositionKey(static_cast<std::size_t>(item.position));
   }
   if (item.position > 0) {
     return Canonical(*q.block->items[static_cast<std::size_t>(item.position - 1)].expr);
