@@ -64,14 +64,14 @@ ServerLock::~ServerLock() {
 
 bool IsKnownCall(std::string_view name) {
   return std::any_of(std::begin(kV7CallNames), std::end(kV7CallNames),
-                     [&](const char* known) { return name == known; });
+                     [&](const char* known) { return SameIgnoringAsciiCase(name, known); });
 }
 
 CallScope::CallScope(State& s, const char* name) : state_(s) {
   record_.name = name;
   const int n = ++state_.counts[record_.name];
   for (const InjectedFailure& f : state_.failures) {
-    if (f.call == record_.name && f.occurrence == n) {
+    if (SameIgnoringAsciiCase(f.call, record_.name) && f.occurrence == n) {
       injected_ = f.code;
     }
   }

@@ -98,7 +98,8 @@ class ServerLock {
 inline constexpr const char* kV7CallNames[] = {"olog",   "oopen", "oparse", "oexec",  "odefin",
                                                "ofetch", "ocom",  "oclose", "ologof", "oerhms"};
 
-// True for the name (lower case) of a call some set of calls serves.
+// True for the name of a call some set of calls serves, in any case. A
+// second set of calls adds its names beside these.
 bool IsKnownCall(std::string_view name);
 
 // A copy of the text with ASCII letters in upper case: how identifiers,
@@ -118,7 +119,8 @@ inline std::string LowerCased(std::string_view text) {
 }
 
 // Counts and logs one call; Finish() records its result. Gives the code
-// injected for this occurrence of the call, or 0.
+// injected for this occurrence of the call (names compared in any case), or
+// 0.
 class CallScope {
  public:
   CallScope(State& s, const char* name);
