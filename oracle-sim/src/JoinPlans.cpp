@@ -421,7 +421,12 @@ Access QueryPlanner::PlanJoin(const JoinProblem& p) {
 // children by the CONNECT BY condition's access path, where PRIOR's values
 // are known from the parent. WHERE filters the rows of the hierarchy.
 Planned QueryPlanner::PlanConnectBy(const SelectBlock& b, const std::vector<OrderItem>* orderBy) {
-  JoinProblem p = Problem(b, orderBy, {}, false);
+  // A view of one table, unfiltered, is merged, so the hierarchy reads that
+  // table; a view's WHERE must act before the walk.
+  JoinProblem p = Problem(b, orderBy, {});
+  if (p.relations.size() != 1 || p.conditions.size() != b.filters.size()) {
+    p = Problem(b, orderBy, {}, false);
+  }
   auto pathFor = [&](const Expr* condition) {
     std::vector<const Expr*> conjuncts;
     std::vector<Condition> conditions;
@@ -452,7 +457,7 @@ Planned QueryPlanner::PlanConnectBy(const SelectBlock& b, const std::vector<Orde
   }
   p.priorKnown = true;
   Access children = pathFor(b.connectBy.get());
-  const BoundSource& s = b.sources[0];
+  const BoundSource& s = p.relations[0].Source();
   NodePtr byRowid = MakeNode("TABLE ACCESS", "BY USER ROWID");
   byRowid->objectOwner = s.owner;
   byRowid->objectName = s.name;

@@ -408,6 +408,12 @@ const PlanCase kAccessPlans[] = {
      "select ename from emp start with empno = 7839 connect by prior empno = mgr",
      {"SELECT STATEMENT", "  CONNECT BY", "    INDEX UNIQUE SCAN PK_EMP",
       "    TABLE ACCESS BY USER ROWID EMP", "    TABLE ACCESS FULL EMP"}},
+    {"ConnectByOverAMergedView",
+     "scott",
+     "select level, ename from (select * from emp) start with empno = 7839 connect by prior "
+     "empno = mgr",
+     {"SELECT STATEMENT", "  CONNECT BY", "    INDEX UNIQUE SCAN PK_EMP",
+      "    TABLE ACCESS BY USER ROWID EMP", "    TABLE ACCESS FULL EMP"}},
     {"WhereOverConnectBy",
      "scott",
      "select ename from emp where job = 'CLERK' start with empno = 7839 connect by prior empno = "
