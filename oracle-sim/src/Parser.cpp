@@ -36,6 +36,9 @@ static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
 constexpr std::size_t kMaxIdentifier = 30;
 // Deeper nesting than this is refused rather than risking the stack.
 constexpr int kMaxDepth = 200;
+// More uses of WITH names in one statement than this are refused rather
+// than reading the statement without end.
+constexpr int kMaxWithUses = 1000;
 
 class Parser {
  public:
@@ -543,6 +546,11 @@ class Parser {
     for (std::size_t i = withNames_.size(); i-- > 0;) {
       if (withNames_[i].name != ref.name) {
         continue;
+      }
+      // Each use reads the subquery again; names used over and over in
+      // later names' subqueries would double the text at every step.
+      if (++withUses_ > kMaxWithUses) {
+        Fail(ora::kOutOfMemory, ref.offset);
       }
       const WithName with = withNames_[i];
       std::vector<WithName> saved = withNames_;
@@ -1123,6 +1131,7 @@ class Parser {
   std::size_t pos_ = 0;
   int depth_ = 0;
   std::vector<WithName> withNames_;
+  int withUses_ = 0;
 };
 
 }  // namespace

@@ -259,6 +259,12 @@ const ErrorCase kErrors[] = {
     {"scott", "update emp set sal = (select sal from emp) where empno = 7369", 1427},
     {"scott", "select * from emp natural full join dept", 933},
     {"scott", " Begin update emp set sal = 0; end;", 900},
+    {"scott",
+     "with a as (select 1 n from dual), b as (select * from a, a x), c as (select * from b, b "
+     "x), d as (select * from c, c x), e as (select * from d, d x), f as (select * from e, e x), "
+     "g as (select * from f, f x), h as (select * from g, g x), i as (select * from h, h x), j as "
+     "(select * from i, i x) select * from j, j x",
+     4030},
     {"scott", "declare x number; begin null; end;", 900},
     {"scott", "commit", 0},
     {"scott", "rollback work", 0},
