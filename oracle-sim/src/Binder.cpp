@@ -561,6 +561,14 @@ class Binder {
       if (source.optional && !ansi && source.after.size() > 1) {
         Fail(1417, source.joinConditions[0]->offset);
       }
+      if (source.optional && !ansi && source.after.empty()) {
+        // (+) with no other table in its conditions joins nothing: they
+        // filter as if unmarked.
+        source.optional = false;
+        b.filters.insert(b.filters.end(), source.joinConditions.begin(),
+                         source.joinConditions.end());
+        source.joinConditions.clear();
+      }
     }
     CheckOuterJoinCycles(b);
   }

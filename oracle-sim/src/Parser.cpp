@@ -1037,7 +1037,8 @@ class Parser {
                                         : ExprKind::User,
                     offset);
       }
-      if (IsSymbol("(", 1) && !IsReservedWord(word)) {
+      const bool outerJoinMark = IsSymbol("+", 2) && IsSymbol(")", 3);
+      if (IsSymbol("(", 1) && !outerJoinMark && !IsReservedWord(word)) {
         return ParseFunction();
       }
     }

@@ -146,6 +146,8 @@ const QueryCase kQueries[] = {
       {"SALES", "WARD"}}},
     {"select d.dname from dept d, emp e where e.deptno(+) = d.deptno and e.empno is null",
      {{"OPERATIONS"}}},
+    {"select dname from dept where deptno(+) = 50", {}},
+    {"select count(*) from dept d, salgrade s where d.loc(+) = 'NOWHERE'", {{"0"}}},
     {"select d.dname, e.ename from dept d, emp e where d.deptno = e.deptno(+) and e.job(+) = "
      "'MANAGER' order by 1",
      {{"ACCOUNTING", "CLARK"}, {"OPERATIONS", ""}, {"RESEARCH", "JONES"}, {"SALES", "BLAKE"}}},
