@@ -181,10 +181,10 @@ std::optional<std::vector<FailureEntry>> ParseFailureList(std::string_view text)
 // decimals ("20", "0.25"), at most 60000. Nothing for anything else.
 std::optional<std::chrono::microseconds> ParseLatency(std::string_view text);
 
-// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS, KESTRIN_SIM_LOG and
-// KESTRIN_SIM_LATENCY_MS from the environment on top of the current state.
-// A malformed KESTRIN_SIM_FAIL or KESTRIN_SIM_LATENCY_MS is ignored as a
-// whole.
+// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS, KESTRIN_SIM_LOG,
+// KESTRIN_SIM_LATENCY_MS, KESTRIN_SIM_STATE and KESTRIN_SIM_PLAN_TABLE from
+// the environment on top of the current state (README.md describes them). A
+// malformed KESTRIN_SIM_FAIL or KESTRIN_SIM_LATENCY_MS is ignored as a whole.
 void ConfigureFromEnvironment();
 
 }  // namespace kestrin::sim

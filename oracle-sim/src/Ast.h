@@ -20,9 +20,11 @@ using QueryPtr = std::unique_ptr<Query>;
 enum class ExprKind : unsigned char {
   // Values
   Literal,
+  Bind,
   Column,
   Level,
   Rownum,
+  Rowid,  // ROWID of a FROM entry's current row
   Sysdate,
   User,
   Prior,
@@ -31,6 +33,8 @@ enum class ExprKind : unsigned char {
   Concat,
   Function,
   Tuple,
+  Subquery,  // a subquery whose one row (or none: NULL) gives the value
+  Case,      // CASE [operand] WHEN .. THEN .. [ELSE ..] END: args in that order
   // Conditions
   Compare,
   And,
@@ -52,22 +56,26 @@ struct Expr {
   Value literal;          // Literal
   std::string owner;      // Column: owner.table.column
   std::string qualifier;  // Column: the table or alias before the column's name
-  std::string name;       // Column: the column; Function: the function, upper case
+  std::string name;       // Column: the column; Function: the function, upper case; Bind: the name
   char op = 0;            // Arith: + - * /
   CompareOp compare = CompareOp::Eq;
-  bool negated = false;   // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
-  bool star = false;      // COUNT(*)
-  bool distinct = false;  // an aggregate over distinct values
+  bool negated = false;     // NOT IN, NOT BETWEEN, NOT LIKE, IS NOT NULL
+  bool star = false;        // COUNT(*)
+  bool distinct = false;    // an aggregate over distinct values
+  bool outerJoin = false;   // Column: marked with Oracle's outer-join operator (+)
+  bool hasOperand = false;  // Case: simple (compares an operand) rather than searched
+  bool hasElse = false;     // Case
   std::vector<std::unique_ptr<Expr>> args;
-  QueryPtr query;  // InQuery, Exists
+  QueryPtr query;  // InQuery, Exists, Subquery; Compare with a subquery on its right
 
   // Bound.
-  int depth = 0;    // Column: how many query blocks out the column's table is
-  int source = -1;  // Column: the FROM entry
-  int column = -1;  // Column: the column of that entry
-  int slot = -1;    // aggregate: its value among the block's aggregates
+  int depth = 0;                 // Column: how many query blocks out the column's table is
+  int source = -1;               // Column: the FROM entry
+  int column = -1;               // Column: the column of that entry
+  int slot = -1;                 // aggregate: its value among the block's aggregates
+  const Table* table = nullptr;  // Rowid: the FROM entry's table
   SqlType type = SqlType::Unknown;
-  bool correlated = false;  // InQuery, Exists: the subquery reads an outer row
+  bool correlated = false;  // InQuery, Exists, Subquery: the subquery reads an outer row
 };
 using ExprPtr = std::unique_ptr<Expr>;
 
@@ -75,7 +83,28 @@ struct TableRef {
   std::string owner;  // empty: the session's schema, then the public names
   std::string name;
   std::string alias;
+  std::string dbLink;  // name@link: a table in another database
   std::size_t offset = 0;
+};
+
+// How a FROM entry joins the entries before it.
+enum class JoinKind : unsigned char {
+  List,   // a comma: the join's conditions are in WHERE
+  Inner,  // [INNER] JOIN ... ON
+  Left,   // LEFT [OUTER] JOIN ... ON: this entry is the one made up with NULLs
+  Right,  // RIGHT [OUTER] JOIN ... ON: the entry before is made up with NULLs
+  Cross,  // CROSS JOIN
+};
+
+// One entry of a FROM clause: a table or view by name, or a subquery (an
+// inline view, also what a WITH clause's name stands for).
+struct FromItem {
+  TableRef table;  // for a subquery only the alias and offset
+  QueryPtr query;
+  JoinKind join = JoinKind::List;
+  std::unique_ptr<Expr> on;  // also what USING and NATURAL stand for, once bound
+  std::vector<std::string> usingColumns;
+  bool natural = false;
 };
 
 // The dictionary views and public tables every schema sees.
@@ -96,9 +125,22 @@ struct BoundSource {
   std::vector<std::string> columns;
   std::vector<SqlType> types;
   std::vector<int> lengths;
+  // Columns a join's USING (or NATURAL) gives once, under the other entry's
+  // name: no unqualified name or * reaches them here.
+  std::vector<int> merged;
   Table* table = nullptr;  // a base table, or null for a view
   ViewKind view = ViewKind::None;
-  int instance = 0;  // its number among the statement's FROM entries, from 1
+  const Query* query = nullptr;  // an inline view: the FROM entry's subquery
+  int instance = 0;              // its number among the statement's FROM entries, from 1
+
+  // Outer joins: an optional entry is made up with NULLs for a combination
+  // of the other entries' rows that no row of it joins. Its join conditions
+  // (the WHERE conditions that mark its columns with (+), or the ON
+  // condition of its LEFT JOIN) decide which of its rows join; they read
+  // only this entry and the entries in `after`.
+  bool optional = false;
+  std::vector<const Expr*> joinConditions;
+  std::vector<int> after;
 };
 
 struct SelectItem {
@@ -110,9 +152,10 @@ struct SelectItem {
 };
 
 struct SelectBlock {
+  std::string hint;  // the hint after SELECT (or UPDATE, DELETE): the comment's text from its +
   bool distinct = false;
   std::vector<SelectItem> items;
-  std::vector<TableRef> from;
+  std::vector<FromItem> from;
   ExprPtr where;
   ExprPtr startWith;
   ExprPtr connectBy;
@@ -122,6 +165,9 @@ struct SelectBlock {
 
   // Bound.
   std::vector<BoundSource> sources;
+  // The conditions every combined row must meet: WHERE's conjuncts and the
+  // inner joins' ON conditions, without the outer joins' conditions.
+  std::vector<const Expr*> filters;
   bool aggregated = false;
   std::vector<Expr*> aggregates;
 };
@@ -158,7 +204,8 @@ struct ColumnDefinition {
 struct CreateTableStmt {
   TableRef table;
   std::vector<ColumnDefinition> columns;
-  std::vector<std::string> primaryKey;  // a table constraint PRIMARY KEY (a, b)
+  std::vector<std::string> primaryKey;               // a table constraint PRIMARY KEY (a, b)
+  std::vector<std::vector<std::string>> uniqueKeys;  // table constraints UNIQUE (a, b)
 };
 
 struct CreateIndexStmt {
@@ -188,12 +235,18 @@ struct InsertStmt {
   std::vector<int> targetColumns;
 };
 
-struct UpdateStmt {
-  SelectBlock block;  // the table and the WHERE clause
+// One assignment of an UPDATE's SET list: a column and its new value, or
+// (a, b) = (subquery) giving several columns from one row.
+struct SetItem {
   std::vector<std::string> columns;
   std::vector<std::size_t> columnOffsets;
-  std::vector<ExprPtr> values;
+  ExprPtr value;                   // several columns: a Subquery
   std::vector<int> targetColumns;  // bound
+};
+
+struct UpdateStmt {
+  SelectBlock block;  // the table and the WHERE clause
+  std::vector<SetItem> set;
 };
 
 struct DeleteStmt {
@@ -220,6 +273,7 @@ struct Statement {
   std::variant<SelectStmt, CreateTableStmt, CreateIndexStmt, DropStmt, InsertStmt, UpdateStmt,
                DeleteStmt, ExplainStmt, TransactionStmt>
       body;
+  std::size_t binds = 0;  // bound: the bind variables in the statement
 };
 
 }  // namespace kestrin::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 
 #include "Errors.h"
 
@@ -42,6 +43,7 @@ const FunctionInfo* FindFunction(const std::string& name) {
 enum Allow : unsigned {
   kAllowAggregates = 1,
   kAllowTuple = 2,
+  kAllowSubquery = 4,  // a subquery as a value: only in an UPDATE's SET list
 };
 
 struct Scope {
@@ -86,6 +88,7 @@ class Binder {
 
   void Bind(Statement& statement) {
     std::visit([this](auto& body) { BindBody(body); }, statement.body);
+    statement.binds = binds_;
   }
 
  private:
@@ -94,7 +97,10 @@ class Binder {
   void BindBody(CreateIndexStmt&) {}
   void BindBody(DropStmt&) {}
   void BindBody(TransactionStmt&) {}
-  void BindBody(ExplainStmt& s) { Bind(*s.inner); }
+  void BindBody(ExplainStmt& s) {
+    Bind(*s.inner);
+    binds_ = 0;  // EXPLAIN PLAN plans the statement without its values
+  }
 
   void BindBody(InsertStmt& s) {
     s.target = ResolveTable(s.table, true);
@@ -138,32 +144,51 @@ class Binder {
     BindModifiedBlock(s.block);
     Scope scope{&s.block, nullptr, false};
     const Table& table = *s.block.sources[0].table;
-    for (std::size_t i = 0; i < s.columns.size(); ++i) {
-      const int column = table.ColumnIndex(s.columns[i]);
-      if (column < 0) {
-        Fail(ora::kInvalidColumn, s.columnOffsets[i]);
+    std::vector<int> assigned;
+    for (SetItem& item : s.set) {
+      for (std::size_t i = 0; i < item.columns.size(); ++i) {
+        const int column = table.ColumnIndex(item.columns[i]);
+        if (column < 0) {
+          Fail(ora::kInvalidColumn, item.columnOffsets[i]);
+        }
+        if (std::find(assigned.begin(), assigned.end(), column) != assigned.end()) {
+          Fail(ora::kDuplicateColumn, item.columnOffsets[i]);
+        }
+        assigned.push_back(column);
+        item.targetColumns.push_back(column);
       }
-      if (std::find(s.targetColumns.begin(), s.targetColumns.end(), column) !=
-          s.targetColumns.end()) {
-        Fail(ora::kDuplicateColumn, s.columnOffsets[i]);
+      if (item.columns.size() == 1) {
+        BindExpr(*item.value, scope, kAllowSubquery);
+        continue;
       }
-      s.targetColumns.push_back(column);
-      BindExpr(*s.values[i], scope, 0);
+      BindSubquery(*item.value, scope);
+      const std::size_t width = item.value->query->labels.size();
+      if (width > item.columns.size()) {
+        Fail(ora::kTooManyValues, item.value->offset);
+      }
+      if (width < item.columns.size()) {
+        Fail(ora::kNotEnoughValues, item.value->offset);
+      }
     }
   }
 
   void BindBody(DeleteStmt& s) { BindModifiedBlock(s.block); }
 
   void BindModifiedBlock(SelectBlock& block) {
-    block.sources.push_back(ResolveTable(block.from[0], true));
+    block.sources.push_back(ResolveTable(block.from[0].table, true));
     if (block.where) {
       Scope scope{&block, nullptr, false};
       BindExpr(*block.where, scope, 0);
+      ForbidOuterJoinMarks(*block.where);
+      SplitAnd(block.where.get(), block.filters);
     }
   }
 
  public:
   BoundSource ResolveTable(const TableRef& ref, bool forModification) {
+    if (!ref.dbLink.empty()) {
+      Fail(2019, ref.offset);  // no database links are defined
+    }
     BoundSource source;
     const std::string owner = ref.owner.empty() ? user_.name : ref.owner;
     Table* table = catalog_.FindTable(owner, ref.name);
@@ -257,13 +282,27 @@ class Binder {
     return 0;
   }
 
+  // An inline view: its subquery's result columns are the entry's columns.
+  BoundSource ResolveSubquery(FromItem& item) {
+    BindQuery(*item.query, nullptr);
+    BoundSource source;
+    source.alias = item.table.alias;
+    source.query = item.query.get();
+    source.instance = ++instances_;
+    source.columns = item.query->labels;
+    source.types = item.query->types;
+    source.lengths.assign(source.columns.size(), 30);
+    return source;
+  }
+
   void BindBlock(SelectBlock& b, Scope& scope, Query& q) {
-    for (const TableRef& ref : b.from) {
-      b.sources.push_back(ResolveTable(ref, false));
+    for (FromItem& item : b.from) {
+      b.sources.push_back(item.query ? ResolveSubquery(item) : ResolveTable(item.table, false));
     }
     if (b.connectBy && b.sources.size() > 1) {
       Fail(ora::kJoinWithConnectBy);
     }
+    JoinsOnNames(b);
     // Expand * and t.* into the columns they stand for.
     std::vector<SelectItem> items;
     for (SelectItem& item : b.items) {
@@ -279,6 +318,9 @@ class Binder {
         }
         matched = true;
         for (std::size_t c = 0; c < source.columns.size(); ++c) {
+          if (item.starQualifier.empty() && IsMerged(source, c)) {
+            continue;
+          }
           SelectItem column;
           column.expr = std::make_unique<Expr>();
           column.expr->kind = ExprKind::Column;
@@ -307,6 +349,7 @@ class Binder {
     if (b.where) {
       BindExpr(*b.where, scope, 0);
     }
+    BindJoins(b, scope);
     if (b.startWith) {
       BindExpr(*b.startWith, scope, 0);
     }
@@ -360,6 +403,255 @@ class Binder {
     }
   }
 
+  // --- Joins ----------------------------------------------------------------
+
+  static bool IsMerged(const BoundSource& source, std::size_t column) {
+    return std::find(source.merged.begin(), source.merged.end(), static_cast<int>(column)) !=
+           source.merged.end();
+  }
+
+  // JOIN ... USING (columns) and NATURAL JOIN: the entry joins the entries
+  // before it on equal values of the named columns (NATURAL: of every name
+  // they share), which the query then sees once, by the name alone. The
+  // condition becomes the join's ON condition.
+  void JoinsOnNames(SelectBlock& b) {
+    for (std::size_t i = 1; i < b.from.size(); ++i) {
+      FromItem& item = b.from[i];
+      if (!item.natural && item.usingColumns.empty()) {
+        continue;
+      }
+      std::vector<std::string> names = item.usingColumns;
+      if (item.natural) {
+        for (const std::string& name : b.sources[i].columns) {
+          for (std::size_t j = 0; j < i; ++j) {
+            const auto& columns = b.sources[j].columns;
+            if (std::find(columns.begin(), columns.end(), name) != columns.end() &&
+                std::find(names.begin(), names.end(), name) == names.end()) {
+              names.push_back(name);
+            }
+          }
+        }
+      }
+      ExprPtr on;
+      for (const std::string& name : names) {
+        const auto& right = b.sources[i].columns;
+        const auto at = std::find(right.begin(), right.end(), name);
+        std::size_t left = i;
+        for (std::size_t j = i; j-- > 0;) {
+          const auto& columns = b.sources[j].columns;
+          if (std::find(columns.begin(), columns.end(), name) != columns.end()) {
+            left = j;
+            break;
+          }
+        }
+        if (at == right.end() || left == i) {
+          Fail(ora::kInvalidColumn, item.table.offset);
+        }
+        const int rightColumn = static_cast<int>(at - right.begin());
+        const auto& leftColumns = b.sources[left].columns;
+        const int leftColumn = static_cast<int>(
+            std::find(leftColumns.begin(), leftColumns.end(), name) - leftColumns.begin());
+        auto column = [&](std::size_t source, int c) {
+          auto e = std::make_unique<Expr>();
+          e->kind = ExprKind::Column;
+          e->offset = item.table.offset;
+          e->name = name;
+          e->source = static_cast<int>(source);
+          e->column = c;
+          e->type = b.sources[source].types[static_cast<std::size_t>(c)];
+          return e;
+        };
+        auto equal = std::make_unique<Expr>();
+        equal->kind = ExprKind::Compare;
+        equal->offset = item.table.offset;
+        equal->args.push_back(column(left, leftColumn));
+        equal->args.push_back(column(i, rightColumn));
+        if (on) {
+          auto both = std::make_unique<Expr>();
+          both->kind = ExprKind::And;
+          both->args.push_back(std::move(on));
+          both->args.push_back(std::move(equal));
+          on = std::move(both);
+        } else {
+          on = std::move(equal);
+        }
+        // The column is seen once: from the entry that is never made up
+        // with NULLs.
+        if (item.join == JoinKind::Right) {
+          b.sources[left].merged.push_back(leftColumn);
+        } else {
+          b.sources[i].merged.push_back(rightColumn);
+        }
+      }
+      if (!on) {
+        item.join = item.join == JoinKind::Inner ? JoinKind::Cross : item.join;
+        continue;  // NATURAL with no name in common: a cross join
+      }
+      item.on = std::move(on);
+      item.usingColumns.clear();
+      item.natural = false;
+    }
+  }
+
+  // Sorts the block's conditions into the filters every row must meet and
+  // the join conditions of outer-joined entries: those of LEFT and RIGHT
+  // JOIN clauses, and the WHERE conditions that mark an entry's columns
+  // with (+).
+  void BindJoins(SelectBlock& b, Scope& scope) {
+    bool ansi = false;
+    for (std::size_t i = 0; i < b.from.size(); ++i) {
+      FromItem& item = b.from[i];
+      ansi = ansi || item.join != JoinKind::List;
+      if (!item.on) {
+        continue;
+      }
+      BindExpr(*item.on, scope, 0);
+      if (HasOuterJoinMark(*item.on)) {
+        Fail(25156, item.on->offset);
+      }
+      std::vector<const Expr*> conditions;
+      SplitAnd(item.on.get(), conditions);
+      if (item.join == JoinKind::Inner) {
+        b.filters.insert(b.filters.end(), conditions.begin(), conditions.end());
+        continue;
+      }
+      // LEFT JOIN makes up this entry; RIGHT JOIN the one before, which
+      // must stand alone, not be the end of another join.
+      std::size_t made = i;
+      if (item.join == JoinKind::Right) {
+        if (i == 0 || (i > 1 && b.from[i - 1].join != JoinKind::List)) {
+          Fail(ora::kNotProperlyEnded, item.table.offset);
+        }
+        made = i - 1;
+      }
+      BoundSource& source = b.sources[made];
+      source.optional = true;
+      source.joinConditions = conditions;
+    }
+    std::vector<const Expr*> where;
+    SplitAnd(b.where.get(), where);
+    for (const Expr* condition : where) {
+      std::vector<const Expr*> marked;
+      MarkedColumns(*condition, marked, false);
+      if (marked.empty()) {
+        b.filters.push_back(condition);
+        continue;
+      }
+      if (ansi) {
+        Fail(25156, marked[0]->offset);
+      }
+      const int made = marked[0]->source;
+      for (const Expr* column : marked) {
+        if (column->source != made) {
+          Fail(1468, column->offset);
+        }
+      }
+      BoundSource& source = b.sources[static_cast<std::size_t>(made)];
+      source.optional = true;
+      source.joinConditions.push_back(condition);
+    }
+    for (std::size_t i = 0; i < b.sources.size(); ++i) {
+      BoundSource& source = b.sources[i];
+      std::set<int> read;
+      for (const Expr* condition : source.joinConditions) {
+        SourcesRead(*condition, read);
+      }
+      read.erase(static_cast<int>(i));
+      source.after.assign(read.begin(), read.end());
+      if (source.optional && !ansi && source.after.size() > 1) {
+        Fail(1417, source.joinConditions[0]->offset);
+      }
+      if (source.optional && !ansi && source.after.empty()) {
+        // (+) with no other table in its conditions joins nothing: they
+        // filter as if unmarked.
+        source.optional = false;
+        b.filters.insert(b.filters.end(), source.joinConditions.begin(),
+                         source.joinConditions.end());
+        source.joinConditions.clear();
+      }
+    }
+    CheckOuterJoinCycles(b);
+  }
+
+  // Two entries each made up for the other cannot be joined: ORA-01416.
+  static void CheckOuterJoinCycles(const SelectBlock& b) {
+    const std::size_t n = b.sources.size();
+    std::vector<bool> placed(n, false);
+    for (std::size_t count = 0; count < n;) {
+      bool progress = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        if (placed[i]) {
+          continue;
+        }
+        const auto& after = b.sources[i].after;
+        if (std::all_of(after.begin(), after.end(),
+                        [&](int s) { return placed[static_cast<std::size_t>(s)]; })) {
+          placed[i] = true;
+          progress = true;
+          ++count;
+        }
+      }
+      if (!progress) {
+        Fail(1416);
+      }
+    }
+  }
+
+  static void SplitAnd(const Expr* e, std::vector<const Expr*>& out) {
+    if (e == nullptr) {
+      return;
+    }
+    if (e->kind == ExprKind::And) {
+      SplitAnd(e->args[0].get(), out);
+      SplitAnd(e->args[1].get(), out);
+    } else {
+      out.push_back(e);
+    }
+  }
+
+  // The columns of this block marked (+) in a condition. A mark under OR or
+  // IN is ORA-01719.
+  static void MarkedColumns(const Expr& e, std::vector<const Expr*>& out, bool underOr) {
+    if (e.kind == ExprKind::Column && e.outerJoin && e.depth == 0) {
+      if (underOr) {
+        Fail(1719, e.offset);
+      }
+      out.push_back(&e);
+    }
+    const bool inside = underOr || e.kind == ExprKind::Or || e.kind == ExprKind::InList ||
+                        e.kind == ExprKind::InQuery;
+    for (const ExprPtr& arg : e.args) {
+      MarkedColumns(*arg, out, inside);
+    }
+  }
+
+  static bool HasOuterJoinMark(const Expr& e) {
+    if (e.kind == ExprKind::Column && e.outerJoin) {
+      return true;
+    }
+    return std::any_of(e.args.begin(), e.args.end(),
+                       [](const ExprPtr& arg) { return HasOuterJoinMark(*arg); });
+  }
+
+  // UPDATE and DELETE have one table: a (+) has nothing to join.
+  static void ForbidOuterJoinMarks(const Expr& e) {
+    if (e.kind == ExprKind::Column && e.outerJoin && e.depth == 0) {
+      Fail(1719, e.offset);
+    }
+    for (const ExprPtr& arg : e.args) {
+      ForbidOuterJoinMarks(*arg);
+    }
+  }
+
+  static void SourcesRead(const Expr& e, std::set<int>& out) {
+    if (e.kind == ExprKind::Column && e.depth == 0) {
+      out.insert(e.source);
+    }
+    for (const ExprPtr& arg : e.args) {
+      SourcesRead(*arg, out);
+    }
+  }
+
   static void CheckGrouped(const Expr& e, const std::vector<std::string>& keys, int code) {
     if (e.slot >= 0 || std::find(keys.begin(), keys.end(), Canonical(e)) != keys.end()) {
       return;
@@ -367,7 +659,8 @@ class Binder {
     if (e.kind == ExprKind::Column && e.depth == 0) {
       Fail(code, e.offset);
     }
-    if (e.kind == ExprKind::Level || e.kind == ExprKind::Rownum) {
+    if (e.kind == ExprKind::Level || e.kind == ExprKind::Rownum ||
+        (e.kind == ExprKind::Rowid && e.depth == 0)) {
       Fail(code, e.offset);
     }
     for (const ExprPtr& arg : e.args) {
@@ -395,10 +688,13 @@ class Binder {
           }
         }
         const auto at = std::find(source.columns.begin(), source.columns.end(), e.name);
-        if (at == source.columns.end()) {
+        if (at == source.columns.end() ||
+            (e.qualifier.empty() &&
+             IsMerged(source, static_cast<std::size_t>(at - source.columns.begin())))) {
           continue;
         }
-        if (foundSource >= 0) {
+        if (foundSource >= 0 ||
+            std::find(at + 1, source.columns.end(), e.name) != source.columns.end()) {
           Fail(ora::kAmbiguousColumn, e.offset);
         }
         foundSource = static_cast<int>(i);
@@ -417,7 +713,71 @@ class Binder {
         return;
       }
     }
+    if (!e.qualifier.empty() && (e.name == "NEXTVAL" || e.name == "CURRVAL")) {
+      Fail(2289, e.offset);  // no sequences are defined
+    }
     Fail(ora::kInvalidColumn, e.offset);
+  }
+
+  // ROWID of the FROM entry the qualifier names, or of the only one.
+  void BindRowid(Expr& e, Scope& scope) {
+    int depth = 0;
+    for (Scope* s = &scope; s != nullptr; s = s->outer, ++depth) {
+      const std::vector<BoundSource>& sources = s->block->sources;
+      int found = -1;
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (!e.qualifier.empty() && sources[i].alias != e.qualifier) {
+          continue;
+        }
+        if (found >= 0) {
+          Fail(ora::kAmbiguousColumn, e.offset);
+        }
+        found = static_cast<int>(i);
+      }
+      if (found < 0) {
+        continue;
+      }
+      const BoundSource& source = sources[static_cast<std::size_t>(found)];
+      if (source.table == nullptr && source.view != ViewKind::Dual) {
+        Fail(1445, e.offset);  // a view's rows have no ROWID here
+      }
+      e.depth = depth;
+      e.source = found;
+      e.table = source.table;
+      e.type = SqlType::Char;
+      Scope* reader = &scope;
+      for (int d = 0; d < depth; ++d, reader = reader->outer) {
+        reader->readsOuter = true;
+      }
+      return;
+    }
+    Fail(ora::kInvalidColumn, e.offset);
+  }
+
+  // CASE: the results' type is the first typed one's; WHEN takes values of
+  // a simple CASE, conditions of a searched one.
+  void BindCase(Expr& e, Scope& scope, unsigned allow) {
+    const std::size_t first = e.hasOperand ? 1 : 0;
+    const std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+    if (e.hasOperand) {
+      BindExpr(*e.args[0], scope, allow);
+    }
+    e.type = SqlType::Unknown;
+    auto result = [&](Expr& r) {
+      BindExpr(r, scope, allow);
+      if (e.type == SqlType::Unknown) {
+        e.type = r.type;
+      } else if (r.type != SqlType::Unknown && r.type != e.type) {
+        Fail(ora::kInconsistentTypes, r.offset);
+      }
+    };
+    for (std::size_t i = first; i + 1 < end; i += 2) {
+      BindExpr(*e.args[i], scope, allow);
+      result(*e.args[i + 1]);
+    }
+    if (e.hasElse) {
+      result(*e.args.back());
+    }
   }
 
   void BindSubquery(Expr& e, Scope& scope) {
@@ -427,13 +787,35 @@ class Binder {
   }
 
   void BindExpr(Expr& e, Scope& scope, unsigned allow) {
-    const unsigned inner = allow & kAllowAggregates;
+    const unsigned inner = allow & (kAllowAggregates | kAllowSubquery);
     switch (e.kind) {
       case ExprKind::Literal:
         e.type = TypeOf(e.literal);
         return;
+      case ExprKind::Bind:
+        ++binds_;
+        e.type = SqlType::Unknown;
+        return;
+      case ExprKind::Subquery:
+        if ((allow & kAllowSubquery) == 0) {
+          Fail(ora::kMissingExpression, e.offset);
+        }
+        BindSubquery(e, scope);
+        if (e.query->labels.size() > 1) {
+          Fail(ora::kTooManyValues, e.offset);
+        }
+        e.type = e.query->types[0];
+        return;
       case ExprKind::Column:
-        BindColumn(e, scope);
+        if (e.source < 0) {  // not one the binder made itself
+          BindColumn(e, scope);
+        }
+        return;
+      case ExprKind::Rowid:
+        BindRowid(e, scope);
+        return;
+      case ExprKind::Case:
+        BindCase(e, scope, inner);
         return;
       case ExprKind::Level:
         if (!scope.block->connectBy) {
@@ -557,7 +939,7 @@ class Binder {
       scope.block->aggregates.push_back(&e);
     } else {
       for (ExprPtr& arg : e.args) {
-        BindExpr(*arg, scope, allow & kAllowAggregates);
+        BindExpr(*arg, scope, allow & (kAllowAggregates | kAllowSubquery));
       }
     }
     const std::string& n = e.name;
@@ -583,6 +965,7 @@ class Binder {
   Catalog& catalog_;
   const SessionUser& user_;
   int instances_ = 0;
+  std::size_t binds_ = 0;
 };
 
 void AppendCanonical(const Expr& e, std::string& out) {
@@ -597,6 +980,16 @@ void AppendCanonical(const Expr& e, std::string& out) {
     case ExprKind::Column:
       out +=
           std::to_string(e.depth) + '.' + std::to_string(e.source) + '.' + std::to_string(e.column);
+      break;
+    case ExprKind::Bind:
+      out += e.name;
+      break;
+    case ExprKind::Rowid:
+      out += std::to_string(e.depth) + '.' + std::to_string(e.source);
+      break;
+    case ExprKind::Case:
+      out += e.hasOperand ? "O" : "";
+      out += e.hasElse ? "E" : "";
       break;
     case ExprKind::Function:
       out += e.name;

@@ -1,9 +1,11 @@
 // The settings the loadable libraries take from the environment:
 // KESTRIN_SIM_FAIL (failures to inject), KESTRIN_SIM_OERHMS_FAILS,
-// KESTRIN_SIM_LOG and KESTRIN_SIM_LATENCY_MS.
+// KESTRIN_SIM_LOG, KESTRIN_SIM_LATENCY_MS, KESTRIN_SIM_STATE and
+// KESTRIN_SIM_PLAN_TABLE.
 #include <cstdlib>
 
 #include "Calls.h"
+#include "KeptTables.h"
 #include "ServerState.h"
 
 namespace kestrin::sim {
@@ -122,6 +124,16 @@ void ConfigureFromEnvironment() {
     if (const auto perRoundTrip = ParseLatency(latency)) {
       SetLatency(*perRoundTrip);
     }
+  }
+  const char* state = std::getenv("KESTRIN_SIM_STATE");
+  if (state != nullptr && *state != '\0') {
+    ServerLock lock;
+    KeepTablesIn(TheState(), state);
+  }
+  const char* planTables = std::getenv("KESTRIN_SIM_PLAN_TABLE");
+  if (planTables != nullptr) {
+    ServerLock lock;
+    CreatePlanTables(TheState(), planTables);
   }
 }
 

@@ -66,6 +66,10 @@ class Executor {
   // The truth of a bound condition for the rows in ctx.
   Tri Test(const Expr& e, const RowContext& ctx);
 
+  // The one row a Subquery expression gives, empty when it gives none;
+  // ORA-01427 when it gives more.
+  Row SubqueryRow(const Expr& e, const RowContext& ctx);
+
  private:
   // One row a block's FROM clause gives: a row of each entry, and for a
   // hierarchical query the parent's row and the level.
@@ -78,6 +82,7 @@ class Executor {
   // Expressions.cpp
   const ResultSet& SubqueryRows(const Expr& e, const RowContext& ctx, ResultSet& scratch);
   Value Arith(const Expr& e, const RowContext& ctx);
+  Value Case(const Expr& e, const RowContext& ctx);
 
   // Functions.cpp
   Value Function(const Expr& e, const RowContext& ctx);
@@ -86,6 +91,9 @@ class Executor {
   // QueryBlock.cpp
   ResultSet RunBlock(const SelectBlock& b, const std::vector<OrderItem>& order,
                      const RowContext* outer);
+  template <typename Accept>
+  void Join(const SelectBlock& b, const std::vector<const std::vector<Row>*>& data,
+            const RowContext* outer, Accept& accept);
   std::vector<Match> Walk(const SelectBlock& b, const std::vector<Row>& rows,
                           const RowContext* outer);
   std::vector<Value> Aggregates(const SelectBlock& b, const std::vector<Match>& matches,

@@ -8,6 +8,9 @@ namespace kestrin::sim {
 
 namespace {
 
+constexpr int kPlanTableNotFound = 2402;
+constexpr int kPlanTableFormat = 2403;
+
 // The columns a plan table must have.
 constexpr const char* kPlanColumns[] = {
     "STATEMENT_ID", "TIMESTAMP",      "REMARKS",     "OPERATION",       "OPTIONS",
@@ -23,17 +26,20 @@ Value OptionalNumber(const std::optional<long>& n) {
 }  // namespace
 
 Outcome Engine::Explain(ExplainStmt& explain, const Executor& executor) {
+  // Without INTO the rows go to the user's PLAN_TABLE; Oracle names that
+  // table when it is missing.
   TableRef into = explain.into;
-  if (into.name.empty()) {
+  const bool named = !into.name.empty();
+  if (!named) {
     into.name = "PLAN_TABLE";
   }
   Table* plan = catalog_.FindTable(OwnerOf(into), into.name);
   if (plan == nullptr) {
-    Fail(ora::kTableNotFound, into.offset);
+    Fail(named ? ora::kTableNotFound : kPlanTableNotFound, into.offset);
   }
   for (const char* column : kPlanColumns) {
     if (plan->ColumnIndex(column) < 0) {
-      Fail(ora::kInvalidColumn);
+      Fail(kPlanTableFormat, into.offset);
     }
   }
   std::vector<PlanStep> steps;

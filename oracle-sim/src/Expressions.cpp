@@ -2,6 +2,7 @@
 // and the three-valued truth of comparisons, IN, EXISTS, BETWEEN, LIKE and
 // IS NULL.
 #include <cmath>
+#include <cstdio>
 
 #include "Errors.h"
 #include "Executor.h"
@@ -47,12 +48,46 @@ bool Like(std::string_view text, std::string_view pattern, int escape) {
   return p == pattern.size();
 }
 
+// Oracle 7's ROWID as text: block.row.file in hex. The simulator numbers a
+// table's rows as blocks of file 1; DUAL's one row is block 0.
+Value RowidOf(const Table* table, const Row* row) {
+  if (row == nullptr) {
+    return Value();
+  }
+  std::size_t block = 0;
+  if (table != nullptr && !table->rows.empty() && row >= table->rows.data() &&
+      row < table->rows.data() + table->rows.size()) {
+    block = static_cast<std::size_t>(row - table->rows.data()) + 1;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%08lX.0000.0001", static_cast<unsigned long>(block));
+  return Value::Text(text);
+}
+
 }  // namespace
 
 Value Executor::Eval(const Expr& e, const RowContext& ctx) {
   switch (e.kind) {
     case ExprKind::Literal:
       return e.literal;
+    case ExprKind::Rowid: {
+      const RowContext* c = &ctx;
+      for (int d = 0; d < e.depth && c != nullptr; ++d) {
+        c = c->outer;
+      }
+      if (c == nullptr || c->rows == nullptr) {
+        return Value();
+      }
+      return RowidOf(e.table, (*c->rows)[static_cast<std::size_t>(e.source)]);
+    }
+    case ExprKind::Case:
+      return Case(e, ctx);
+    case ExprKind::Bind:
+      Fail(1008, e.offset);  // a statement with bind variables runs only with their values
+    case ExprKind::Subquery: {
+      const Row row = SubqueryRow(e, ctx);
+      return row.empty() ? Value() : row[0];
+    }
     case ExprKind::Column: {
       const RowContext* c = &ctx;
       for (int d = 0; d < e.depth && c != nullptr; ++d) {
@@ -263,6 +298,15 @@ Tri Executor::Test(const Expr& e, const RowContext& ctx) {
   }
 }
 
+Row Executor::SubqueryRow(const Expr& e, const RowContext& ctx) {
+  ResultSet scratch;
+  const ResultSet& rows = SubqueryRows(e, ctx, scratch);
+  if (rows.rows.size() > 1) {
+    Fail(1427, e.offset);
+  }
+  return rows.rows.empty() ? Row() : rows.rows[0];
+}
+
 const ResultSet& Executor::SubqueryRows(const Expr& e, const RowContext& ctx, ResultSet& scratch) {
   if (!e.correlated) {
     const auto at = cache_.find(&e);
@@ -273,6 +317,25 @@ const ResultSet& Executor::SubqueryRows(const Expr& e, const RowContext& ctx, Re
   }
   scratch = RunQuery(*e.query, &ctx);
   return scratch;
+}
+
+Value Executor::Case(const Expr& e, const RowContext& ctx) {
+  const std::size_t first = e.hasOperand ? 1 : 0;
+  const std::size_t end = e.args.size() - (e.hasElse ? 1 : 0);
+  const Value operand = e.hasOperand ? Eval(*e.args[0], ctx) : Value();
+  for (std::size_t i = first; i + 1 < end; i += 2) {
+    bool match = false;
+    if (e.hasOperand) {
+      const Value when = Eval(*e.args[i], ctx);
+      match = !operand.IsNull() && !when.IsNull() && Compare(operand, when) == 0;
+    } else {
+      match = Test(*e.args[i], ctx) == Tri::True;
+    }
+    if (match) {
+      return ConvertTo(Eval(*e.args[i + 1], ctx), e.type);
+    }
+  }
+  return e.hasElse ? ConvertTo(Eval(*e.args.back(), ctx), e.type) : Value();
 }
 
 Value Executor::Arith(const Expr& e, const RowContext& ctx) {

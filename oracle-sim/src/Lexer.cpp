@@ -20,6 +20,22 @@ bool IsWordPart(char c) {
   return IsWordStart(c) || IsDigit(c) || c == '_' || c == '$' || c == '#';
 }
 
+// Keeps a comment that is a hint with the statement keyword just before it.
+// Only the first hint after the keyword counts.
+void KeepHint(std::vector<Token>& tokens, std::string_view comment) {
+  if (comment.empty() || comment[0] != '+' || tokens.empty()) {
+    return;
+  }
+  Token& last = tokens.back();
+  const bool keyword =
+      last.kind == TokenKind::Word && (last.text == "SELECT" || last.text == "INSERT" ||
+                                       last.text == "UPDATE" || last.text == "DELETE");
+  if (keyword && last.hint.empty()) {
+    // The + stays in: an empty hint still counts as the keyword's one.
+    last.hint.assign(comment.begin(), comment.end());
+  }
+}
+
 }  // namespace
 
 std::vector<Token> Tokenize(std::string_view sql) {
@@ -40,19 +56,29 @@ std::vector<Token> Tokenize(std::string_view sql) {
       if (close == std::string_view::npos) {
         Fail(ora::kCommentNotEnded, start);
       }
+      KeepHint(tokens, sql.substr(i + 2, close - i - 2));
       i = close + 2;
       continue;
     }
     if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      const std::size_t begin = i + 2;
       while (i < n && sql[i] != '\n') {
         ++i;
       }
+      KeepHint(tokens, sql.substr(begin, i - begin));
       continue;
     }
     Token token;
     token.offset = start;
     if (IsWordStart(c)) {
       token.kind = TokenKind::Word;
+      while (i < n && IsWordPart(sql[i])) {
+        token.text += UpperAscii(sql[i]);
+        ++i;
+      }
+    } else if (c == ':' && i + 1 < n && (IsWordStart(sql[i + 1]) || IsDigit(sql[i + 1]))) {
+      token.kind = TokenKind::Bind;
+      ++i;
       while (i < n && IsWordPart(sql[i])) {
         token.text += UpperAscii(sql[i]);
         ++i;
@@ -116,7 +142,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
         token.text = std::string(sql.substr(i, 2));
         i += 2;
       } else if (c == '(' || c == ')' || c == ',' || c == '.' || c == '+' || c == '-' || c == '*' ||
-                 c == '/' || c == '=' || c == '<' || c == '>') {
+                 c == '/' || c == '=' || c == '<' || c == '>' || c == '@') {
         token.text = std::string(1, c);
         ++i;
       } else {

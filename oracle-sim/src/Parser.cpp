@@ -6,6 +6,7 @@
 
 #include "Errors.h"
 #include "Lexer.h"
+#include "text/AsciiCase.h"
 
 namespace kestrin::sim {
 
@@ -35,6 +36,9 @@ static_assert(std::is_sorted(kReserved.begin(), kReserved.end()));
 constexpr std::size_t kMaxIdentifier = 30;
 // Deeper nesting than this is refused rather than risking the stack.
 constexpr int kMaxDepth = 200;
+// More uses of WITH names in one statement than this are refused rather
+// than reading the statement without end.
+constexpr int kMaxWithUses = 1000;
 
 class Parser {
  public:
@@ -136,7 +140,7 @@ class Parser {
 
   Statement ParseAnyStatement() {
     Statement statement;
-    if (IsWord("SELECT") || IsSymbol("(")) {
+    if (StartsQuery() || IsSymbol("(")) {
       statement.body = SelectStmt{ParseQuery(true)};
     } else if (AcceptWord("CREATE")) {
       if (AcceptWord("TABLE")) {
@@ -160,9 +164,9 @@ class Parser {
       statement.body = std::move(drop);
     } else if (AcceptWord("INSERT")) {
       statement.body = ParseInsert();
-    } else if (AcceptWord("UPDATE")) {
+    } else if (IsWord("UPDATE")) {
       statement.body = ParseUpdate();
-    } else if (AcceptWord("DELETE")) {
+    } else if (IsWord("DELETE")) {
       statement.body = ParseDelete();
     } else if (AcceptWord("EXPLAIN")) {
       statement.body = ParseExplain();
@@ -188,12 +192,33 @@ class Parser {
     return ref;
   }
 
+  // A table's name, with a database link after @ and an alias.
   TableRef ParseTableRef() {
     TableRef ref = ParseObjectName(ora::kInvalidTableName);
-    if (IsIdentifier()) {
+    if (AcceptSymbol("@")) {
+      ref.dbLink = Identifier(ora::kInvalidTableName);
+      while (AcceptSymbol(".")) {
+        ref.dbLink += "." + Identifier(ora::kInvalidTableName);
+      }
+    }
+    if (IsAlias()) {
       ref.alias = Identifier(ora::kInvalidTableName);
     }
     return ref;
+  }
+
+  // An identifier that can be a FROM entry's alias: not a word that goes on
+  // to a join.
+  bool IsAlias() const {
+    static constexpr std::string_view kJoinWords[] = {"JOIN",  "INNER",   "LEFT",  "RIGHT", "FULL",
+                                                      "CROSS", "NATURAL", "OUTER", "USING"};
+    if (!IsIdentifier()) {
+      return false;
+    }
+    const Token& token = Peek();
+    return token.kind == TokenKind::QuotedWord ||
+           std::find(std::begin(kJoinWords), std::end(kJoinWords), token.text) ==
+               std::end(kJoinWords);
   }
 
   CreateTableStmt ParseCreateTable() {
@@ -224,7 +249,7 @@ class Parser {
       ExpectWord("KEY", ora::kMissingKeyword);
       create.primaryKey = ParseNameList();
     } else if (AcceptWord("UNIQUE")) {
-      ParseNameList();
+      create.uniqueKeys.push_back(ParseNameList());
     } else {
       Fail(ora::kMissingKeyword, Peek().offset);
     }
@@ -371,7 +396,7 @@ class Parser {
         insert.values.push_back(ParseExpr());
       } while (AcceptSymbol(","));
       ExpectSymbol(")", ora::kMissingRightParen);
-    } else if (IsWord("SELECT") || IsSymbol("(")) {
+    } else if (StartsQuery() || IsSymbol("(")) {
       insert.query = ParseQuery(false);
     } else {
       Fail(926, Peek().offset);
@@ -381,17 +406,42 @@ class Parser {
 
   UpdateStmt ParseUpdate() {
     UpdateStmt update;
-    update.block.from.push_back(ParseTableRef());
+    update.block.hint = Next().hint;  // UPDATE
+    update.block.from.emplace_back();
+    update.block.from.back().table = ParseTableRef();
     ExpectWord("SET", 971);
     do {
-      update.columnOffsets.push_back(Peek().offset);
-      update.columns.push_back(Identifier(ora::kInvalidColumn));
-      if (AcceptSymbol(".")) {
-        // SET alias.column: the table is the only one there is.
-        update.columns.back() = Identifier(ora::kInvalidColumn);
+      SetItem item;
+      const bool several = AcceptSymbol("(");
+      do {
+        item.columnOffsets.push_back(Peek().offset);
+        item.columns.push_back(Identifier(ora::kInvalidColumn));
+        if (AcceptSymbol(".")) {
+          // SET alias.column: the table is the only one there is.
+          item.columns.back() = Identifier(ora::kInvalidColumn);
+        }
+      } while (several && AcceptSymbol(","));
+      if (several) {
+        ExpectSymbol(")", ora::kMissingRightParen);
       }
       ExpectSymbol("=", 927);
-      update.values.push_back(ParseExpr());
+      if (several) {
+        // (a, b) = (subquery): nothing else gives several values.
+        const std::size_t offset = Peek().offset;
+        if (!IsSymbol("(")) {
+          Fail(ora::kMissingLeftParen, offset);
+        }
+        if (!StartsQuery(1)) {
+          Fail(1767, offset);  // only a subquery gives several columns
+        }
+        Next();
+        item.value = Make(ExprKind::Subquery, offset);
+        item.value->query = ParseQuery(false);
+        ExpectSymbol(")", ora::kMissingRightParen);
+      } else {
+        item.value = ParseExpr();
+      }
+      update.set.push_back(std::move(item));
     } while (AcceptSymbol(","));
     if (AcceptWord("WHERE")) {
       update.block.where = ParseCondition();
@@ -401,8 +451,10 @@ class Parser {
 
   DeleteStmt ParseDelete() {
     DeleteStmt del;
+    del.block.hint = Next().hint;  // DELETE
     AcceptWord("FROM");
-    del.block.from.push_back(ParseTableRef());
+    del.block.from.emplace_back();
+    del.block.from.back().table = ParseTableRef();
     if (AcceptWord("WHERE")) {
       del.block.where = ParseCondition();
     }
@@ -425,13 +477,13 @@ class Parser {
     }
     ExpectWord("FOR", ora::kMissingKeyword);
     explain.inner = std::make_unique<Statement>();
-    if (IsWord("SELECT") || IsSymbol("(")) {
+    if (StartsQuery() || IsSymbol("(")) {
       explain.inner->body = SelectStmt{ParseQuery(true)};
     } else if (AcceptWord("INSERT")) {
       explain.inner->body = ParseInsert();
-    } else if (AcceptWord("UPDATE")) {
+    } else if (IsWord("UPDATE")) {
       explain.inner->body = ParseUpdate();
-    } else if (AcceptWord("DELETE")) {
+    } else if (IsWord("DELETE")) {
       explain.inner->body = ParseDelete();
     } else {
       Fail(ora::kInvalidSql, Peek().offset);
@@ -441,8 +493,79 @@ class Parser {
 
   // --- Queries ------------------------------------------------------------
 
-  QueryPtr ParseQuery(bool topLevel) {
+  // True when a query starts `ahead` tokens on: SELECT, or WITH and its
+  // subqueries.
+  bool StartsQuery(std::size_t ahead = 0) const {
+    return IsWord("SELECT", ahead) || IsWord("WITH", ahead);
+  }
+
+  // A query: a statement's (topLevel, which may end in FOR UPDATE), or a
+  // subquery, which may have an ORDER BY only where its rows are read as an
+  // inline view (orderable).
+  QueryPtr ParseQuery(bool topLevel, bool orderable = false) {
     DepthGuard guard(*this);
+    const std::size_t scope = withNames_.size();
+    if (AcceptWord("WITH")) {
+      ParseWithClause();
+    }
+    QueryPtr query = ParseCompound(topLevel, topLevel || orderable);
+    withNames_.resize(scope);
+    return query;
+  }
+
+  // WITH name AS (subquery), ...: each name stands for its subquery in the
+  // query that follows (and in the later subqueries of the clause), as an
+  // inline view read afresh at each use.
+  void ParseWithClause() {
+    do {
+      WithName with;
+      with.offset = Peek().offset;
+      with.name = Identifier(ora::kInvalidTableName);
+      ExpectWord("AS", ora::kMissingKeyword);
+      ExpectSymbol("(", ora::kMissingLeftParen);
+      with.start = pos_;
+      with.visible = withNames_.size();
+      if (!StartsQuery()) {
+        Fail(928, Peek().offset);
+      }
+      ParseQuery(false, true);  // checked now, read again where it is used
+      ExpectSymbol(")", ora::kMissingRightParen);
+      withNames_.push_back(std::move(with));
+    } while (AcceptSymbol(","));
+    if (!IsWord("SELECT")) {
+      Fail(928, Peek().offset);
+    }
+  }
+
+  // The subquery a WITH name in scope stands for, read afresh; null when
+  // the name is none.
+  QueryPtr WithQuery(const TableRef& ref) {
+    if (!ref.owner.empty() || !ref.dbLink.empty()) {
+      return nullptr;
+    }
+    for (std::size_t i = withNames_.size(); i-- > 0;) {
+      if (withNames_[i].name != ref.name) {
+        continue;
+      }
+      // Each use reads the subquery again; names used over and over in
+      // later names' subqueries would double the text at every step.
+      if (++withUses_ > kMaxWithUses) {
+        Fail(ora::kOutOfMemory, ref.offset);
+      }
+      const WithName with = withNames_[i];
+      std::vector<WithName> saved = withNames_;
+      withNames_.resize(with.visible);
+      const std::size_t resume = pos_;
+      pos_ = with.start;
+      QueryPtr query = ParseQuery(false, true);
+      pos_ = resume;
+      withNames_ = std::move(saved);
+      return query;
+    }
+    return nullptr;
+  }
+
+  QueryPtr ParseCompound(bool topLevel, bool orderable) {
     QueryPtr query = ParseQueryTerm();
     while (true) {
       SetOp op = SetOp::None;
@@ -461,7 +584,7 @@ class Parser {
       compound->right = ParseQueryTerm();
       query = std::move(compound);
     }
-    if (topLevel && AcceptWord("ORDER")) {
+    if (orderable && AcceptWord("ORDER")) {
       ExpectWord("BY", ora::kMissingKeyword);
       do {
         OrderItem item;
@@ -485,6 +608,12 @@ class Parser {
           ParseExpr();
         } while (AcceptSymbol(","));
       }
+      if (!AcceptWord("NOWAIT") && AcceptWord("WAIT")) {
+        if (Peek().kind != TokenKind::Number) {
+          Fail(30005, Peek().offset);
+        }
+        Next();
+      }
     }
     return query;
   }
@@ -502,6 +631,7 @@ class Parser {
 
   std::unique_ptr<SelectBlock> ParseSelectBlock() {
     auto block = std::make_unique<SelectBlock>();
+    block->hint = Peek().hint;
     ExpectWord("SELECT", 928);
     if (AcceptWord("DISTINCT") || AcceptWord("UNIQUE")) {
       block->distinct = true;
@@ -512,9 +642,7 @@ class Parser {
       block->items.push_back(ParseSelectItem());
     } while (AcceptSymbol(","));
     ExpectWord("FROM", ora::kFromExpected);
-    do {
-      block->from.push_back(ParseTableRef());
-    } while (AcceptSymbol(","));
+    ParseFromClause(*block);
     if (AcceptWord("WHERE")) {
       block->where = ParseCondition();
     }
@@ -540,6 +668,72 @@ class Parser {
       block->having = ParseCondition();
     }
     return block;
+  }
+
+  // FROM entries joined by commas or by JOIN clauses.
+  void ParseFromClause(SelectBlock& block) {
+    block.from.push_back(ParseFromItem());
+    while (true) {
+      JoinKind join = JoinKind::List;
+      const bool natural = AcceptWord("NATURAL");
+      if (natural && !IsWord("JOIN") && !IsWord("INNER") && !IsWord("LEFT") && !IsWord("RIGHT")) {
+        Fail(ora::kNotProperlyEnded, Peek().offset);
+      }
+      if (!natural && AcceptSymbol(",")) {
+        join = JoinKind::List;
+      } else if (AcceptWord("JOIN")) {
+        join = JoinKind::Inner;
+      } else if (AcceptWord("INNER")) {
+        ExpectWord("JOIN", ora::kMissingKeyword);
+        join = JoinKind::Inner;
+      } else if (IsWord("LEFT") || IsWord("RIGHT")) {
+        join = Next().text == "LEFT" ? JoinKind::Left : JoinKind::Right;
+        AcceptWord("OUTER");
+        ExpectWord("JOIN", ora::kMissingKeyword);
+      } else if (AcceptWord("CROSS")) {
+        ExpectWord("JOIN", ora::kMissingKeyword);
+        join = JoinKind::Cross;
+      } else {
+        return;
+      }
+      FromItem item = ParseFromItem();
+      item.join = join;
+      item.natural = natural;
+      if (natural || join == JoinKind::List || join == JoinKind::Cross) {
+        // nothing more: NATURAL joins on every name the two have in common
+      } else if (AcceptWord("USING")) {
+        item.usingColumns = ParseNameList();
+      } else {
+        ExpectWord("ON", 969);
+        item.on = ParseCondition();
+      }
+      block.from.push_back(std::move(item));
+    }
+  }
+
+  // A table or view by name, a WITH name, or a subquery in parentheses,
+  // each with an optional alias.
+  FromItem ParseFromItem() {
+    FromItem item;
+    if (IsSymbol("(")) {
+      item.table.offset = Peek().offset;
+      if (!StartsQuery(1) && !IsSymbol("(", 1)) {
+        Fail(ora::kInvalidTableName, Peek(1).offset);
+      }
+      Next();
+      item.query = ParseQuery(false, true);
+      ExpectSymbol(")", ora::kMissingRightParen);
+      if (IsAlias()) {
+        item.table.alias = Identifier(ora::kInvalidTableName);
+      }
+      return item;
+    }
+    item.table = ParseTableRef();
+    item.query = WithQuery(item.table);
+    if (item.query && item.table.alias.empty()) {
+      item.table.alias = item.table.name;
+    }
+    return item;
   }
 
   SelectItem ParseSelectItem() {
@@ -621,7 +815,7 @@ class Parser {
       ExpectSymbol(")", ora::kMissingRightParen);
       return e;
     }
-    if (IsSymbol("(") && !IsWord("SELECT", 1)) {
+    if (IsSymbol("(") && !StartsQuery(1)) {
       // Either a condition in parentheses or an expression that starts with
       // one: try the condition first.
       const std::size_t saved = pos_;
@@ -646,7 +840,7 @@ class Parser {
     if (AcceptWord("IN")) {
       ExpectSymbol("(", ora::kMissingLeftParen);
       ExprPtr e;
-      if (IsWord("SELECT") || (IsSymbol("(") && IsWord("SELECT", 1))) {
+      if (StartsQuery() || (IsSymbol("(") && StartsQuery(1))) {
         e = Make(ExprKind::InQuery, offset);
         e->query = ParseQuery(false);
         e->args.push_back(std::move(left));
@@ -710,7 +904,7 @@ class Parser {
     ExprPtr e = Make(ExprKind::Compare, offset);
     e->compare = op;
     e->args.push_back(std::move(left));
-    if (IsSymbol("(") && IsWord("SELECT", 1)) {
+    if (IsSymbol("(") && StartsQuery(1)) {
       // A subquery that gives one row: kept as the comparison's query.
       Next();
       e->query = ParseQuery(false);
@@ -784,8 +978,23 @@ class Parser {
         e->literal = Value::Text(Next().text);
         return e;
       }
+      case TokenKind::Bind: {
+        if (IsReservedWord(token.text)) {
+          Fail(1745, offset);
+        }
+        ExprPtr e = Make(ExprKind::Bind, offset);
+        e->name = Next().text;
+        return e;
+      }
       case TokenKind::Symbol:
-        if (token.text == "(" && !IsWord("SELECT", 1)) {
+        if (token.text == "(" && StartsQuery(1)) {
+          Next();
+          ExprPtr e = Make(ExprKind::Subquery, offset);
+          e->query = ParseQuery(false);
+          ExpectSymbol(")", ora::kMissingRightParen);
+          return e;
+        }
+        if (token.text == "(") {
           Next();
           ExprPtr first = ParseExpr();
           if (IsSymbol(",")) {
@@ -813,6 +1022,13 @@ class Parser {
         Next();
         return Make(ExprKind::Literal, offset);
       }
+      if (word == "CASE") {
+        return ParseCase();
+      }
+      if (word == "ROWID") {
+        Next();
+        return Make(ExprKind::Rowid, offset);
+      }
       if (word == "LEVEL" || word == "ROWNUM" || word == "SYSDATE" || word == "USER") {
         Next();
         return Make(word == "LEVEL"     ? ExprKind::Level
@@ -821,12 +1037,20 @@ class Parser {
                                         : ExprKind::User,
                     offset);
       }
-      if (IsSymbol("(", 1) && !IsReservedWord(word)) {
+      const bool outerJoinMark = IsSymbol("+", 2) && IsSymbol(")", 3);
+      if (IsSymbol("(", 1) && !outerJoinMark && !IsReservedWord(word)) {
         return ParseFunction();
       }
     }
     if (!IsIdentifier()) {
       Fail(ora::kMissingExpression, offset);
+    }
+    if (IsSymbol(".", 1) && IsWord("ROWID", 2)) {
+      ExprPtr e = Make(ExprKind::Rowid, offset);
+      e->qualifier = Identifier(ora::kMissingExpression);
+      Next();
+      Next();
+      return e;
     }
     ExprPtr e = Make(ExprKind::Column, offset);
     e->name = Identifier(ora::kMissingExpression);
@@ -839,6 +1063,36 @@ class Parser {
         e->name = Identifier(ora::kInvalidColumn);
       }
     }
+    if (IsSymbol("(") && IsSymbol("+", 1) && IsSymbol(")", 2)) {
+      Next();
+      Next();
+      Next();
+      e->outerJoin = true;
+    }
+    return e;
+  }
+
+  // CASE operand WHEN value THEN result ... [ELSE result] END, or CASE WHEN
+  // condition THEN result ... [ELSE result] END.
+  ExprPtr ParseCase() {
+    ExprPtr e = Make(ExprKind::Case, Next().offset);
+    if (!IsWord("WHEN")) {
+      e->hasOperand = true;
+      e->args.push_back(ParseExpr());
+    }
+    if (!IsWord("WHEN")) {
+      Fail(ora::kMissingKeyword, Peek().offset);
+    }
+    while (AcceptWord("WHEN")) {
+      e->args.push_back(e->hasOperand ? ParseExpr() : ParseCondition());
+      ExpectWord("THEN", ora::kMissingKeyword);
+      e->args.push_back(ParseExpr());
+    }
+    if (AcceptWord("ELSE")) {
+      e->hasElse = true;
+      e->args.push_back(ParseExpr());
+    }
+    ExpectWord("END", ora::kMissingKeyword);
     return e;
   }
 
@@ -865,9 +1119,20 @@ class Parser {
     return e;
   }
 
+  // A name a WITH clause gives a subquery: where its text starts, and how
+  // many names before it its subquery may use.
+  struct WithName {
+    std::string name;
+    std::size_t offset = 0;
+    std::size_t start = 0;
+    std::size_t visible = 0;
+  };
+
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
   int depth_ = 0;
+  std::vector<WithName> withNames_;
+  int withUses_ = 0;
 };
 
 }  // namespace
@@ -877,7 +1142,23 @@ bool IsReservedWord(std::string_view word) {
 }
 
 Statement ParseStatement(std::string_view sql) {
-  Parser parser(Tokenize(sql));
+  std::vector<Token> tokens;
+  try {
+    tokens = Tokenize(sql);
+  } catch (const SqlError&) {
+    // A PL/SQL block's semicolons are no SQL characters; the block as a
+    // whole is a statement this server does not run.
+    const std::size_t first = sql.find_first_not_of(" \t\r\n\f");
+    const std::size_t end = sql.find_first_of(" \t\r\n\f;", first);
+    std::string word(first == std::string_view::npos ? std::string_view()
+                                                     : sql.substr(first, end - first));
+    ToUpperAscii(word);
+    if (word == "BEGIN" || word == "DECLARE") {
+      Fail(ora::kInvalidSql, first);
+    }
+    throw;
+  }
+  Parser parser(std::move(tokens));
   return parser.ParseAll();
 }
 

@@ -1,6 +1,8 @@
 // The rule-based optimizer behind EXPLAIN PLAN: chooses access paths (full
-// scans, unique and range scans of indexes), join orders for nested loops and
-// the sorts a query needs, and lays the plan out as the plan table's rows.
+// scans; unique, range and full scans of indexes, IN-list iteration, OR
+// expansion), join orders for nested loops and sort-merge joins, the sorts a
+// query needs, and lays the plan out as the plan table's rows. It follows
+// the hints FULL, INDEX, ORDERED, USE_NL and RULE (see Hints.h).
 #pragma once
 
 #include <optional>
@@ -31,7 +33,8 @@ struct PlanStep {
 };
 
 // Plans a bound SELECT, INSERT, UPDATE or DELETE. The rows come in the order
-// of their ids: the root (id 0) first, every row before its children.
+// of their ids: the root (id 0) first, every row before its children. The
+// root's optimizer is RULE (HINT: RULE under a RULE hint); no row has a cost.
 std::vector<PlanStep> PlanStatement(const Catalog& catalog, const Statement& statement);
 
 }  // namespace kestrin::sim

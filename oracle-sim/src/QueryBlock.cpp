@@ -186,6 +186,69 @@ void Executor::SortByOrder(std::vector<Row>& rows, const std::vector<OrderItem>&
   });
 }
 
+// The combinations of the FROM entries' rows, in nested loops: the entries
+// that are not outer-joined in FROM's order, then each outer-joined one once
+// the entries its join conditions read are in place. An outer-joined entry
+// gives each of its rows that meets its join conditions, or one row of
+// NULLs when none does.
+template <typename Accept>
+void Executor::Join(const SelectBlock& b, const std::vector<const std::vector<Row>*>& data,
+                    const RowContext* outer, Accept& accept) {
+  const std::size_t n = b.sources.size();
+  std::vector<std::size_t> order;
+  std::vector<bool> placed(n, false);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!b.sources[i].optional) {
+      order.push_back(i);
+      placed[i] = true;
+    }
+  }
+  while (order.size() < n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& after = b.sources[i].after;
+      if (!placed[i] && std::all_of(after.begin(), after.end(),
+                                    [&](int s) { return placed[static_cast<std::size_t>(s)]; })) {
+        order.push_back(i);
+        placed[i] = true;
+        break;  // the binder has ruled out cycles
+      }
+    }
+  }
+  Match m;
+  m.rows.assign(n, nullptr);
+  auto joins = [&](std::size_t source) {
+    RowContext ctx;
+    ctx.outer = outer;
+    ctx.rows = &m.rows;
+    for (const Expr* condition : b.sources[source].joinConditions) {
+      if (Test(*condition, ctx) != Tri::True) {
+        return false;
+      }
+    }
+    return true;
+  };
+  auto step = [&](auto& self, std::size_t depth) -> void {
+    if (depth == n) {
+      accept(m);
+      return;
+    }
+    const std::size_t source = order[depth];
+    bool joined = false;
+    for (const Row& row : *data[source]) {
+      m.rows[source] = &row;
+      if (joins(source)) {
+        joined = true;
+        self(self, depth + 1);
+      }
+    }
+    m.rows[source] = nullptr;
+    if (!joined && b.sources[source].optional) {
+      self(self, depth + 1);
+    }
+  };
+  step(step, 0);
+}
+
 ResultSet Executor::RunBlock(const SelectBlock& b, const std::vector<OrderItem>& order,
                              const RowContext* outer) {
   std::vector<std::vector<Row>> viewRows(b.sources.size());
@@ -195,12 +258,13 @@ ResultSet Executor::RunBlock(const SelectBlock& b, const std::vector<OrderItem>&
     if (s.table != nullptr) {
       data.push_back(&s.table->rows);
     } else {
-      viewRows[i] = ViewRows(s.view, catalog_, user_);
+      viewRows[i] =
+          s.query != nullptr ? RunQuery(*s.query, nullptr).rows : ViewRows(s.view, catalog_, user_);
       data.push_back(&viewRows[i]);
     }
   }
   std::vector<Match> matches;
-  auto accept = [&](Match m) {
+  auto accept = [&](const Match& m) {
     std::vector<const Row*> prior{m.parent};
     RowContext ctx;
     ctx.outer = outer;
@@ -208,39 +272,19 @@ ResultSet Executor::RunBlock(const SelectBlock& b, const std::vector<OrderItem>&
     ctx.prior = &prior;
     ctx.level = m.level;
     ctx.rownum = static_cast<long>(matches.size()) + 1;
-    if (!b.where || Test(*b.where, ctx) == Tri::True) {
-      matches.push_back(std::move(m));
+    for (const Expr* filter : b.filters) {
+      if (Test(*filter, ctx) != Tri::True) {
+        return;
+      }
     }
+    matches.push_back(m);
   };
   if (b.connectBy) {
-    for (Match& m : Walk(b, *data[0], outer)) {
-      accept(std::move(m));
+    for (const Match& m : Walk(b, *data[0], outer)) {
+      accept(m);
     }
   } else {
-    const std::size_t n = data.size();
-    bool empty = false;
-    for (const auto* rows : data) {
-      empty = empty || rows->empty();
-    }
-    std::vector<std::size_t> at(n, 0);
-    while (!empty) {
-      Match m;
-      for (std::size_t i = 0; i < n; ++i) {
-        m.rows.push_back(&(*data[i])[at[i]]);
-      }
-      accept(std::move(m));
-      std::size_t i = n;
-      while (i > 0) {
-        --i;
-        if (++at[i] < data[i]->size()) {
-          break;
-        }
-        at[i] = 0;
-        if (i == 0) {
-          empty = true;
-        }
-      }
-    }
+    Join(b, data, outer, accept);
   }
 
   std::vector<const Expr*> hidden;

@@ -50,6 +50,14 @@ Outcome Engine::CreateTable(const CreateTableStmt& create) {
     }
     keys.push_back(create.primaryKey);
   }
+  for (const std::vector<std::string>& key : create.uniqueKeys) {
+    for (const std::string& column : key) {
+      if (table.ColumnIndex(column) < 0) {
+        Fail(ora::kInvalidColumn, create.table.offset);
+      }
+    }
+    keys.push_back(key);
+  }
   catalog_.AddTable(std::move(table));
   for (std::vector<std::string>& key : keys) {
     Index index;

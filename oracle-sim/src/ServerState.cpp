@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "Errors.h"
+#include "KeptTables.h"
 #include "Parser.h"
 
 namespace kestrin::sim {
@@ -47,22 +48,7 @@ void WriteLogLine(const State& s, const CallRecord& r) {
   if (f == nullptr) {
     return;
   }
-  const std::string detail = Detail(r);
-  std::string escaped;
-  for (char c : detail) {
-    if (c == '\n') {
-      escaped += "\\n";
-    } else if (c == '\t') {
-      escaped += "\\t";
-    } else if (c == '\r') {
-      escaped += "\\r";
-    } else if (c == '\\') {
-      escaped += "\\\\";
-    } else {
-      escaped += c;
-    }
-  }
-  std::fprintf(f, "%s\t%s\t%d\n", r.name.c_str(), escaped.c_str(), r.result);
+  std::fprintf(f, "%s\t%s\t%d\n", r.name.c_str(), EscapeField(Detail(r)).c_str(), r.result);
   std::fclose(f);
 }
 
@@ -233,6 +219,7 @@ int ExecuteCursor(State& s, Cursor& cursor, std::size_t* offset, long* rows) {
         }
         cursor.result = std::move(outcome.result);
         *rows = outcome.rowsProcessed;
+        NoteSchemaChange(s, statement, user.name, cursor.sql);
       },
       *offset);
   if (code != 0) {
@@ -252,7 +239,9 @@ Outcome RunAs(State& s, std::string_view user, std::string_view sql) {
   SessionUser who{u->name, u->dictionaryAccess};
   Statement statement = ParseStatement(sql);
   Engine engine(s.catalog, who, &s.planOverride);
-  return engine.Execute(statement);
+  Outcome outcome = engine.Execute(statement);
+  NoteSchemaChange(s, statement, who.name, sql);
+  return outcome;
 }
 
 }  // namespace kestrin::sim

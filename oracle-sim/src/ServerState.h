@@ -57,6 +57,13 @@ struct InjectedFailure {
   int code = 0;
 };
 
+// A table created through SQL that is kept between processes.
+struct KeptTable {
+  std::string owner;
+  std::string name;
+  std::string definition;  // its CREATE TABLE statement
+};
+
 struct State {
   Catalog catalog = Catalog::Demo();
   std::map<std::uint32_t, Session> sessions;
@@ -71,6 +78,8 @@ struct State {
   HandleTable handles;  // the current call set's live handles
   long roundTrips = 0;
   std::chrono::microseconds latency{0};  // the wait each round trip adds
+  std::string statePath;                 // the file of kept tables, or empty
+  std::vector<KeptTable> keptTables;
 };
 
 // The state; only to be touched while a ServerLock is held.
@@ -97,7 +106,8 @@ class ServerLock {
 inline constexpr const char* kV7CallNames[] = {"olog",   "oopen", "oparse", "oexec",  "odefin",
                                                "ofetch", "ocom",  "oclose", "ologof", "oerhms"};
 
-// True for the name (lower case) of a call some set of calls serves.
+// True for the name of a call some set of calls serves, in any case. A
+// second set of calls adds its names beside these.
 bool IsKnownCall(std::string_view name);
 
 // Counts `count` round trips to the server; the latency set for each is

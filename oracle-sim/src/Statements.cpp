@@ -23,20 +23,28 @@ std::size_t Engine::Describe(Statement& statement) {
 
 Outcome Engine::Execute(Statement& statement) {
   Executor executor(catalog_, user_);
-  if (auto* select = std::get_if<SelectStmt>(&statement.body)) {
+  // A statement with bind variables cannot run without their values; only
+  // EXPLAIN PLAN takes it as it is.
+  auto bindAll = [&] {
     BindStatement(statement, catalog_, user_);
+    if (statement.binds > 0) {
+      Fail(1008);
+    }
+  };
+  if (auto* select = std::get_if<SelectStmt>(&statement.body)) {
+    bindAll();
     return Select(*select, executor);
   }
   if (auto* insert = std::get_if<InsertStmt>(&statement.body)) {
-    BindStatement(statement, catalog_, user_);
+    bindAll();
     return Insert(*insert, executor);
   }
   if (auto* update = std::get_if<UpdateStmt>(&statement.body)) {
-    BindStatement(statement, catalog_, user_);
+    bindAll();
     return Update(*update, executor);
   }
   if (auto* del = std::get_if<DeleteStmt>(&statement.body)) {
-    BindStatement(statement, catalog_, user_);
+    bindAll();
     return Delete(*del, executor);
   }
   if (const auto* create = std::get_if<CreateTableStmt>(&statement.body)) {
@@ -109,9 +117,18 @@ Outcome Engine::Update(UpdateStmt& update, Executor& executor) {
       continue;
     }
     Row row = table.rows[i];
-    for (std::size_t k = 0; k < update.values.size(); ++k) {
-      const auto column = static_cast<std::size_t>(update.targetColumns[k]);
-      row[column] = StoreValue(table.columns[column], executor.Eval(*update.values[k], ctx));
+    for (const SetItem& item : update.set) {
+      if (item.targetColumns.size() == 1) {
+        const auto column = static_cast<std::size_t>(item.targetColumns[0]);
+        row[column] = StoreValue(table.columns[column], executor.Eval(*item.value, ctx));
+        continue;
+      }
+      // (a, b) = (subquery): one row gives every column, no row NULLs.
+      const Row values = executor.SubqueryRow(*item.value, ctx);
+      for (std::size_t k = 0; k < item.targetColumns.size(); ++k) {
+        const auto column = static_cast<std::size_t>(item.targetColumns[k]);
+        row[column] = StoreValue(table.columns[column], values.empty() ? Value() : values[k]);
+      }
     }
     changes.emplace_back(i, std::move(row));
   }

@@ -79,6 +79,8 @@ class EnvironmentTest : public SimTest {
     unsetenv("KESTRIN_SIM_OERHMS_FAILS");
     unsetenv("KESTRIN_SIM_LOG");
     unsetenv("KESTRIN_SIM_LATENCY_MS");
+    unsetenv("KESTRIN_SIM_STATE");
+    unsetenv("KESTRIN_SIM_PLAN_TABLE");
   }
 };
 
@@ -172,6 +174,62 @@ TEST_F(EnvironmentTest, WritesTheCallLogToAFile) {
                        "OCIHandleFree\t\t0",
                        "OCIHandleFree\t\t0",
                    }));
+  std::remove(path.c_str());
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+TEST_F(EnvironmentTest, StartsWithThePlanTablesNamed) {
+  setenv("KESTRIN_SIM_PLAN_TABLE", " scott , shop.my_plan,nobody,", 1);
+  ConfigureFromEnvironment();
+  EXPECT_EQ(Execute("scott", "explain plan for select * from dept"), 0);
+  EXPECT_EQ(QueryRows("scott", "select count(*) from plan_table"), (Rows{{"2"}}));
+  EXPECT_EQ(Execute("shop", "explain plan into my_plan for select * from orders"), 0);
+  EXPECT_EQ(Execute("shop", "select * from plan_table"), 942);
+  EXPECT_EQ(Execute("nodict", "select * from plan_table"), 942);
+}
+
+std::vector<std::string> FileLines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Each Reset and ConfigureFromEnvironment stands for a process of its own.
+TEST_F(EnvironmentTest, KeepsTheTablesCreatedInTheStateFile) {
+  const std::string path = ::testing::TempDir() + "kestrin-sim-state.txt";
+  std::remove(path.c_str());
+  setenv("KESTRIN_SIM_STATE", path.c_str(), 1);
+  ConfigureFromEnvironment();
+  EXPECT_TRUE(FileLines(path).empty());
+  {
+    SimSession session;
+    ASSERT_EQ(session.Run(Format(kCreatePlanTable, {"plan_table"})), 0);
+    ASSERT_EQ(session.Run(Format(kExplain, {"a", "plan_table", "select * from emp"})), 0);
+  }
+  ASSERT_EQ(Execute("shop", "create table notes (id number,\n text varchar2(10))"), 0);
+  ASSERT_EQ(Execute("shop", "create table gone (id number)"), 0);
+  ASSERT_EQ(Execute("shop", "drop table gone"), 0);
+  EXPECT_EQ(FileLines(path), (std::vector<std::string>{
+                                 "SCOTT\tPLAN_TABLE\t" + Format(kCreatePlanTable, {"plan_table"}),
+                                 "SHOP\tNOTES\tcreate table notes (id number,\\n text "
+                                 "varchar2(10))"}));
+
+  Reset();
+  ConfigureFromEnvironment();
+  EXPECT_EQ(QueryRows("scott", "select count(*) from plan_table"), (Rows{{"0"}}));
+  EXPECT_EQ(Execute("shop", "insert into notes values (1, 'kept')"), 0);
+  EXPECT_EQ(Execute("shop", "select * from gone"), 942);
+  ASSERT_EQ(Execute("scott", "drop table plan_table"), 0);
+  EXPECT_EQ(FileLines(path).size(), 1u);
+
+  Reset();
+  ConfigureFromEnvironment();
+  EXPECT_EQ(Execute("scott", "select * from plan_table"), 942);
+  EXPECT_EQ(Execute("shop", "select * from notes"), 0);
   std::remove(path.c_str());
 }
 

@@ -133,6 +133,64 @@ const QueryCase kQueries[] = {
     {"select user, rownum from dual", {{"SCOTT", "1"}}},
     {"select ename from emp where rownum <= 2", {{"SMITH"}, {"ALLEN"}}},
     {"/* a comment */ select -- and another\n dummy from sys.dual", {{"X"}}},
+    // Outer joins: a row of NULLs where nothing joins; conditions on the
+    // made-up table with (+) or in ON decide what joins, others filter after.
+    {"select d.dname, e.ename from emp e, dept d where e.deptno(+) = d.deptno and d.deptno >= 30 "
+     "order by 1, 2",
+     {{"OPERATIONS", ""},
+      {"SALES", "ALLEN"},
+      {"SALES", "BLAKE"},
+      {"SALES", "JAMES"},
+      {"SALES", "MARTIN"},
+      {"SALES", "TURNER"},
+      {"SALES", "WARD"}}},
+    {"select d.dname from dept d, emp e where e.deptno(+) = d.deptno and e.empno is null",
+     {{"OPERATIONS"}}},
+    {"select dname from dept where deptno(+) = 50", {}},
+    {"select count(*) from dept d, salgrade s where d.loc(+) = 'NOWHERE'", {{"0"}}},
+    {"select d.dname, e.ename from dept d, emp e where d.deptno = e.deptno(+) and e.job(+) = "
+     "'MANAGER' order by 1",
+     {{"ACCOUNTING", "CLARK"}, {"OPERATIONS", ""}, {"RESEARCH", "JONES"}, {"SALES", "BLAKE"}}},
+    {"select d.dname, e.ename from dept d left outer join emp e on e.deptno = d.deptno and "
+     "e.job = 'MANAGER' order by 1",
+     {{"ACCOUNTING", "CLARK"}, {"OPERATIONS", ""}, {"RESEARCH", "JONES"}, {"SALES", "BLAKE"}}},
+    {"select d.dname, e.ename from emp e right join dept d on e.deptno = d.deptno and e.sal > "
+     "2900 order by 1, 2",
+     {{"ACCOUNTING", "KING"},
+      {"OPERATIONS", ""},
+      {"RESEARCH", "FORD"},
+      {"RESEARCH", "JONES"},
+      {"RESEARCH", "SCOTT"},
+      {"SALES", ""}}},
+    {"select d.dname, count(e.empno) from dept d left join emp e on e.deptno = d.deptno group "
+     "by d.dname",
+     {{"ACCOUNTING", "3"}, {"OPERATIONS", "0"}, {"RESEARCH", "5"}, {"SALES", "6"}}},
+    {"select ename, dname from emp join dept using (deptno) where empno = 7839",
+     {{"KING", "ACCOUNTING"}}},
+    {"select deptno, dname, ename from emp natural join dept where empno = 7839",
+     {{"10", "ACCOUNTING", "KING"}}},
+    {"select a.ename, b.ename from emp a cross join emp b where a.empno = 7839 and b.empno = "
+     "7566",
+     {{"KING", "JONES"}}},
+    // Inline views and WITH.
+    {"select ename from (select ename, sal from emp order by sal desc, ename) where rownum <= 3",
+     {{"KING"}, {"FORD"}, {"SCOTT"}}},
+    {"select v.deptno, v.top from (select deptno, max(sal) top from emp group by deptno) v "
+     "where v.top > 2900 order by 1",
+     {{"10", "5000"}, {"20", "3000"}}},
+    {"select * from (select deptno, dname from dept) where deptno = 20", {{"20", "RESEARCH"}}},
+    {"with a as (select 1 n from dual), b as (select n + 1 m from a) select m, n from b, a",
+     {{"2", "1"}}},
+    {"with totals as (select deptno, count(*) n from emp group by deptno) select d.dname, t.n "
+     "from dept d, totals t where t.deptno = d.deptno order by 2",
+     {{"ACCOUNTING", "3"}, {"RESEARCH", "5"}, {"SALES", "6"}}},
+    // CASE, ROWID.
+    {"select ename, case when sal > 2000 then 'high' when sal > 1000 then 'mid' else 'low' end, "
+     "case deptno when 10 then 'ten' end from emp where empno in (7839, 7369, 7499) order by sal",
+     {{"SMITH", "low", ""}, {"ALLEN", "mid", ""}, {"KING", "high", "ten"}}},
+    {"select ename from emp where rowid = (select rowid from emp where empno = 7499)", {{"ALLEN"}}},
+    {"select e.rowid, d.rowid from emp e, dual d where e.empno = 7369",
+     {{"00000001.0000.0001", "00000000.0000.0001"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Queries, EngineQueryTest, ::testing::ValuesIn(kQueries));
@@ -180,6 +238,7 @@ const ErrorCase kErrors[] = {
     {"scott", "create table t (a number, a date)", 957},
     {"scott", "create table t (a varchar2(4001))", 910},
     {"scott", "create table t (a whatever)", 902},
+    {"scott", "create table t (a number, b number, unique (a, c))", 904},
     {"scott", "create table emp (a number)", 955},
     {"scott", "create table nosuchuser.t (a number)", 1918},
     {"scott", "create index pk_emp on dept (loc)", 955},
@@ -193,6 +252,22 @@ const ErrorCase kErrors[] = {
     {"scott", "insert into dept values (50, 'X')", 947},
     {"scott", "update dept set deptno = 10", 1},
     {"scott", "delete from dba_indexes", 942},
+    {"scott", "select ename from emp where empno = :empno", 1008},
+    {"scott", "update emp set sal = :1", 1008},
+    {"scott", "explain plan into plan_table for select * from emp where empno = :1", 942},
+    {"scott", "select deptno, rowid from emp group by deptno", 979},
+    {"scott", "select rowid from (select * from emp)", 1445},
+    {"scott", "select ename from emp join dept using (nosuch)", 904},
+    {"scott", "update emp set sal = (select sal from emp) where empno = 7369", 1427},
+    {"scott", "select * from emp natural full join dept", 933},
+    {"scott", " Begin update emp set sal = 0; end;", 900},
+    {"scott",
+     "with a as (select 1 n from dual), b as (select * from a, a x), c as (select * from b, b "
+     "x), d as (select * from c, c x), e as (select * from d, d x), f as (select * from e, e x), "
+     "g as (select * from f, f x), h as (select * from g, g x), i as (select * from h, h x), j as "
+     "(select * from i, i x) select * from j, j x",
+     4030},
+    {"scott", "declare x number; begin null; end;", 900},
     {"scott", "commit", 0},
     {"scott", "rollback work", 0},
 };
@@ -236,6 +311,46 @@ TEST_F(EngineTest, NamesAreUpperCaseIdentifiersPerSchema) {
   EXPECT_EQ(Execute("scott", "select id from shop.PLAN_TABLE"), 0);
   EXPECT_EQ(Execute("scott", "select id from \"SHOP\".\"PLAN_TABLE\""), 0);
   EXPECT_EQ(Execute("scott", "select id from shop.\"plan_table\""), 942);
+}
+
+TEST_F(EngineTest, TableUniqueConstraintsAreEnforcedByAnIndex) {
+  ASSERT_EQ(Execute("scott",
+                    "create table pairs (a number, b number, constraint pairs_ab unique (a, b))"),
+            0);
+  EXPECT_EQ(QueryRows("scott",
+                      "select column_name from dba_ind_columns where table_name = 'PAIRS' "
+                      "order by column_position"),
+            (Rows{{"A"}, {"B"}}));
+  ASSERT_EQ(Execute("scott", "insert into pairs values (1, 2)"), 0);
+  ASSERT_EQ(Execute("scott", "insert into pairs values (1, 3)"), 0);
+  EXPECT_EQ(Execute("scott", "insert into pairs values (1, 2)"), 1);
+}
+
+TEST_F(EngineTest, UpdateSetsValuesFromSubqueries) {
+  ASSERT_EQ(Execute("scott",
+                    "update emp e set (sal, comm) = (select max(sal), min(sal) from emp x where "
+                    "x.deptno = e.deptno) where empno = 7369"),
+            0);
+  ASSERT_EQ(Execute("scott",
+                    "update emp set mgr = nvl((select empno from emp where ename = 'NOBODY'), 0) "
+                    "where empno = 7369"),
+            0);
+  EXPECT_EQ(QueryRows("scott", "select sal, comm, mgr from emp where empno = 7369"),
+            (Rows{{"3000", "800", "0"}}));
+  ASSERT_EQ(Execute("scott",
+                    "update emp set (sal, comm) = (select sal, comm from emp where empno = 1) "
+                    "where empno = 7369"),
+            0);
+  EXPECT_EQ(QueryRows("scott", "select sal, comm from emp where empno = 7369"), (Rows{{"", ""}}));
+}
+
+TEST_F(EngineTest, StatementsWithBindsAreExplainedWithoutValues) {
+  SimSession session;
+  ASSERT_EQ(session.Run(Format(kCreatePlanTable, {"plan_table"})), 0);
+  const std::string explain =
+      Format(kExplain, {"b", "plan_table", "update emp set sal = :sal where empno = :1"});
+  EXPECT_EQ(session.Run(explain), 0);
+  EXPECT_EQ(session.Run("update emp set sal = :sal where empno = :1"), 1008);
 }
 
 TEST_F(EngineTest, UsersCanBeAddedAndRemoved) {

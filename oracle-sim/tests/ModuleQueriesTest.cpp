@@ -37,7 +37,7 @@ TEST_F(ModuleQueriesTest, PlanQueryLinesForAJoinWithIndexAccess) {
           "select e.ename, d.dname from emp e, dept d where e.deptno = d.deptno and e.empno = "
           "7839");
   EXPECT_EQ(PlanLines(session, "kestrin1"), (std::vector<std::string>{
-                                                "SELECT STATEMENT    Cost=4 Optimizer=CHOOSE",
+                                                "SELECT STATEMENT    Optimizer=RULE",
                                                 "  NESTED LOOPS   ",
                                                 "    TABLE ACCESS BY INDEX ROWID EMP ",
                                                 "      INDEX UNIQUE SCAN PK_EMP ",
@@ -90,7 +90,7 @@ TEST_F(ModuleQueriesTest, IndexQueryFindsTablesReadOnlyThroughAnIndex) {
   SimSession session("shop/shop");
   Explain(session, "x", "select count(*) from order_lines where order_id = 1001 and line_no = 1");
   EXPECT_EQ(PlanLines(session, "x"), (std::vector<std::string>{
-                                         "SELECT STATEMENT    Cost=2 Optimizer=CHOOSE",
+                                         "SELECT STATEMENT    Optimizer=RULE",
                                          "  SORT AGGREGATE  ",
                                          "    INDEX UNIQUE SCAN PK_ORDER_LINES ",
                                      }));
@@ -108,11 +108,43 @@ TEST_F(ModuleQueriesTest, IndexQueryFindsTablesReadOnlyThroughAnIndex) {
                        }));
 }
 
+// The tables of every subquery are in the plan, so the index report finds
+// them.
+TEST_F(ModuleQueriesTest, TablesQueryFindsTheSubqueriesTables) {
+  struct Case {
+    const char* statement;
+    std::vector<std::string> tables;
+  };
+  const Case cases[] = {
+      {"update emp set sal = 0 where deptno in (select deptno from dept where loc = 'X')",
+       {"DEPT|SCOTT", "EMP|SCOTT"}},
+      {"delete from bonus b where exists (select 1 from emp e where e.ename = b.ename)",
+       {"BONUS|SCOTT", "EMP|SCOTT"}},
+      {"select job from bonus group by job having count(*) > (select count(*) from salgrade)",
+       {"BONUS|SCOTT", "SALGRADE|SCOTT"}},
+      {"update bonus set sal = (select max(hisal) from salgrade)",
+       {"BONUS|SCOTT", "SALGRADE|SCOTT"}},
+      {"update bonus set comm = 0 where ename = (select ename from emp where empno = 7839)",
+       {"BONUS|SCOTT", "EMP|SCOTT"}},
+  };
+  SimSession session;
+  for (const Case& c : cases) {
+    Explain(session, "t", c.statement);
+    Fetched f = session.Query(Format(kTablesQuery, {"plan_table", "t", "plan_table", "t"}), 2);
+    ASSERT_EQ(f.error, 0) << c.statement;
+    std::vector<std::string> tables;
+    for (const auto& row : f.rows) {
+      tables.push_back(row[0] + "|" + row[1]);
+    }
+    EXPECT_EQ(tables, c.tables) << c.statement;
+  }
+}
+
 TEST_F(ModuleQueriesTest, AnalyzedIndexShowsInThePlanAndTheIndexQuery) {
   SimSession session("shop/shop");
   Explain(session, "o", "select * from orders where customer_id = 4");
   EXPECT_EQ(PlanLines(session, "o"), (std::vector<std::string>{
-                                         "SELECT STATEMENT    Cost=3 Optimizer=CHOOSE",
+                                         "SELECT STATEMENT    Optimizer=RULE",
                                          "  TABLE ACCESS BY INDEX ROWID ORDERS ",
                                          "    INDEX RANGE SCAN ORDERS_CUSTOMER ",
                                      }));
@@ -164,6 +196,7 @@ TEST_F(ModuleQueriesTest, ExplainErrors) {
     int error;
   };
   EXPECT_EQ(session.Run(Format(kExplain, {"e", "plan_table", "select * from emp"})), 942);
+  EXPECT_EQ(session.Run("explain plan for select * from emp"), 2402);  // no PLAN_TABLE
   ASSERT_EQ(session.Run(Format(kCreatePlanTable, {"plan_table"})), 0);
   const Case cases[] = {
       {"select * from nosuch", 942},
@@ -183,7 +216,7 @@ TEST_F(ModuleQueriesTest, ExplainErrors) {
         << c.statement;
   }
   ASSERT_EQ(session.Run("create table small_plan (id number, statement_id varchar2(30))"), 0);
-  EXPECT_EQ(session.Run(Format(kExplain, {"e", "small_plan", "select * from emp"})), 904);
+  EXPECT_EQ(session.Run(Format(kExplain, {"e", "small_plan", "select * from emp"})), 2403);
 }
 
 }  // namespace

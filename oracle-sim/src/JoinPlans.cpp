@@ -1,0 +1,478 @@
+// Joins: the relations of a block (inline views merged where Oracle merges
+// them), the rule-based optimizer's choice of join order, nested loops
+// (OUTER for an outer-joined table) and sort-merge joins; and the plan of a
+// hierarchical query.
+#include <algorithm>
+#include <tuple>
+
+#include "Binder.h"
+#include "QueryPlanner.h"
+
+namespace kestrin::sim {
+
+namespace {
+
+bool ReadsRownum(const Expr& e) {
+  if (e.kind == ExprKind::Rownum) {
+    return true;
+  }
+  return std::any_of(e.args.begin(), e.args.end(),
+                     [](const ExprPtr& arg) { return ReadsRownum(*arg); });
+}
+
+void NeededInExpr(const Expr& e, int level, std::size_t source, std::set<int>& out);
+
+void NeededInBlock(const SelectBlock& b, int level, std::size_t source, std::set<int>& out) {
+  for (const SelectItem& item : b.items) {
+    NeededInExpr(*item.expr, level, source, out);
+  }
+  for (const Expr* e : {b.where.get(), b.startWith.get(), b.connectBy.get(), b.having.get()}) {
+    if (e != nullptr) {
+      NeededInExpr(*e, level, source, out);
+    }
+  }
+  for (const FromItem& item : b.from) {
+    if (item.on) {
+      NeededInExpr(*item.on, level, source, out);
+    }
+  }
+  for (const ExprPtr& e : b.groupBy) {
+    NeededInExpr(*e, level, source, out);
+  }
+}
+
+void NeededInQuery(const Query& q, int level, std::size_t source, std::set<int>& out) {
+  if (q.block) {
+    NeededInBlock(*q.block, level, source, out);
+    for (const OrderItem& item : q.orderBy) {
+      if (item.position == 0) {
+        NeededInExpr(*item.expr, level, source, out);
+      }
+    }
+  } else {
+    NeededInQuery(*q.left, level, source, out);
+    NeededInQuery(*q.right, level, source, out);
+  }
+}
+
+// The columns of FROM entry `source` of the block `level` blocks out from
+// the expression that the expression reads.
+void NeededInExpr(const Expr& e, int level, std::size_t source, std::set<int>& out) {
+  if (e.kind == ExprKind::Column && e.depth == level && e.source == static_cast<int>(source)) {
+    out.insert(e.column);
+  }
+  for (const ExprPtr& arg : e.args) {
+    NeededInExpr(*arg, level, source, out);
+  }
+  if (e.query) {
+    NeededInQuery(*e.query, level + 1, source, out);
+  }
+}
+
+}  // namespace
+
+// --- The join problem ---------------------------------------------------------
+
+int JoinProblem::RelationOf(const SelectBlock* block, std::size_t source) const {
+  const auto at = relationOf_.find({block, source});
+  return at == relationOf_.end() ? -1 : at->second;
+}
+
+const SelectBlock* JoinProblem::MergedView(const SelectBlock* block, std::size_t source) const {
+  const auto at = views_.find({block, source});
+  return at == views_.end() ? nullptr : at->second;
+}
+
+void JoinProblem::Add(const SelectBlock* block, std::size_t source, int relation,
+                      const SelectBlock* view) {
+  if (view != nullptr) {
+    views_[{block, source}] = view;
+  } else {
+    relationOf_[{block, source}] = relation;
+  }
+}
+
+std::optional<RelationColumn> JoinProblem::Resolve(const Expr& e, const SelectBlock* block) const {
+  if (e.kind != ExprKind::Column || e.depth != 0 || e.source < 0) {
+    return std::nullopt;
+  }
+  const auto source = static_cast<std::size_t>(e.source);
+  if (const SelectBlock* view = MergedView(block, source)) {
+    return Resolve(*view->items[static_cast<std::size_t>(e.column)].expr, view);
+  }
+  const int relation = RelationOf(block, source);
+  if (relation < 0) {
+    return std::nullopt;
+  }
+  return RelationColumn{static_cast<std::size_t>(relation), e.column};
+}
+
+bool JoinProblem::Known(const Expr& e, const SelectBlock* block, std::size_t relation,
+                        const std::vector<bool>& placed) const {
+  switch (e.kind) {
+    case ExprKind::Column: {
+      if (e.depth > 0) {
+        return true;
+      }
+      const auto source = static_cast<std::size_t>(e.source);
+      if (const SelectBlock* view = MergedView(block, source)) {
+        return Known(*view->items[static_cast<std::size_t>(e.column)].expr, view, relation, placed);
+      }
+      const int other = RelationOf(block, source);
+      return other >= 0 && static_cast<std::size_t>(other) != relation &&
+             placed[static_cast<std::size_t>(other)];
+    }
+    case ExprKind::Rowid: {
+      if (e.depth > 0) {
+        return true;
+      }
+      const int other = RelationOf(block, static_cast<std::size_t>(e.source));
+      return other >= 0 && static_cast<std::size_t>(other) != relation &&
+             placed[static_cast<std::size_t>(other)];
+    }
+    case ExprKind::Prior:
+      return priorKnown;
+    case ExprKind::Level:
+    case ExprKind::Rownum:
+      return false;
+    default:
+      break;
+  }
+  if (e.query || e.slot >= 0) {
+    return false;
+  }
+  return std::all_of(e.args.begin(), e.args.end(),
+                     [&](const ExprPtr& arg) { return Known(*arg, block, relation, placed); });
+}
+
+std::set<int> JoinProblem::Needed(std::size_t relation) const {
+  const Relation& r = relations[relation];
+  std::set<int> out;
+  NeededInBlock(*r.block, 0, r.source, out);
+  if (r.block == top) {
+    if (orderBy != nullptr) {
+      for (const OrderItem& item : *orderBy) {
+        if (item.position == 0) {
+          NeededInExpr(*item.expr, 0, r.source, out);
+        }
+      }
+    }
+    for (const Expr* e : extra) {
+      NeededInExpr(*e, 0, r.source, out);
+    }
+  }
+  return out;
+}
+
+// --- Relations ----------------------------------------------------------------
+
+// Oracle merges an inline view into the query around it unless the view
+// needs its rows formed first: a set operation, an ORDER BY, DISTINCT,
+// grouping, a hierarchy, ROWNUM or an outer join inside it, or the view
+// itself outer-joined.
+bool QueryPlanner::Mergeable(const BoundSource& source) {
+  if (source.query == nullptr || source.optional) {
+    return false;
+  }
+  const Query& q = *source.query;
+  if (q.op != SetOp::None || !q.orderBy.empty()) {
+    return false;
+  }
+  const SelectBlock& b = *q.block;
+  if (b.distinct || b.aggregated || b.connectBy || b.having || b.forUpdate) {
+    return false;
+  }
+  const auto rownum = [](const Expr* e) { return e != nullptr && ReadsRownum(*e); };
+  return std::none_of(b.items.begin(), b.items.end(),
+                      [&](const SelectItem& item) { return rownum(item.expr.get()); }) &&
+         std::none_of(b.filters.begin(), b.filters.end(), rownum) &&
+         std::none_of(b.sources.begin(), b.sources.end(),
+                      [](const BoundSource& s) { return s.optional; });
+}
+
+void QueryPlanner::AddRelations(JoinProblem& p, const SelectBlock& b, bool merge) {
+  const Hints hints = ParseHints(b.hint);
+  const std::size_t first = p.relations.size();
+  for (std::size_t i = 0; i < b.sources.size(); ++i) {
+    const BoundSource& source = b.sources[i];
+    if (merge && Mergeable(source)) {
+      const SelectBlock& view = *source.query->block;
+      p.Add(&b, i, -1, &view);
+      AddRelations(p, view, true);
+      continue;
+    }
+    Relation relation;
+    relation.block = &b;
+    relation.source = i;
+    relation.hints = hints;
+    relation.optional = source.optional;
+    p.Add(&b, i, static_cast<int>(p.relations.size()), nullptr);
+    p.relations.push_back(std::move(relation));
+  }
+  // The relations an outer-joined one comes after: those of the entries its
+  // join conditions read (all of a merged view's).
+  for (std::size_t r = first; r < p.relations.size(); ++r) {
+    Relation& relation = p.relations[r];
+    if (relation.block != &b) {
+      continue;
+    }
+    for (int entry : relation.Source().after) {
+      const auto s = static_cast<std::size_t>(entry);
+      const int other = p.RelationOf(&b, s);
+      if (other >= 0) {
+        relation.after.push_back(static_cast<std::size_t>(other));
+        continue;
+      }
+      for (std::size_t o = first; o < p.relations.size(); ++o) {
+        if (p.relations[o].block != &b) {
+          relation.after.push_back(o);  // a relation of the merged view
+        }
+      }
+    }
+  }
+  for (const Expr* filter : b.filters) {
+    p.conditions.push_back({filter, &b, -1});
+  }
+  for (std::size_t i = 0; i < b.sources.size(); ++i) {
+    const int relation = p.RelationOf(&b, i);
+    for (const Expr* condition : b.sources[i].joinConditions) {
+      p.conditions.push_back({condition, &b, relation});
+    }
+  }
+}
+
+JoinProblem QueryPlanner::Problem(const SelectBlock& b, const std::vector<OrderItem>* orderBy,
+                                  const std::vector<const Expr*>& extra, bool merge) {
+  JoinProblem p;
+  p.top = &b;
+  p.orderBy = orderBy;
+  p.extra = extra;
+  p.hints = ParseHints(b.hint);
+  AddRelations(p, b, merge);
+  return p;
+}
+
+// --- Join order -----------------------------------------------------------------
+
+namespace {
+
+std::vector<const Condition*> UsableFor(const JoinProblem& p, std::size_t relation) {
+  std::vector<const Condition*> usable;
+  for (const Condition& c : p.conditions) {
+    if (c.joinOf < 0 || static_cast<std::size_t>(c.joinOf) == relation) {
+      usable.push_back(&c);
+    }
+  }
+  return usable;
+}
+
+// True when an equality joins the relation to one already placed: the
+// sort-merge join's key.
+bool EquiJoined(const JoinProblem& p, std::size_t relation, const std::vector<bool>& placed) {
+  for (const Condition* c : UsableFor(p, relation)) {
+    const Expr& e = *c->expr;
+    if (e.kind != ExprKind::Compare || e.compare != CompareOp::Eq || e.query) {
+      continue;
+    }
+    const auto left = p.Resolve(*e.args[0], c->block);
+    const auto right = p.Resolve(*e.args[1], c->block);
+    if (!left || !right) {
+      continue;
+    }
+    if ((left->relation == relation && placed[right->relation]) ||
+        (right->relation == relation && placed[left->relation])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Placeable(const JoinProblem& p, std::size_t relation, const std::vector<bool>& placed) {
+  const auto& after = p.relations[relation].after;
+  return !placed[relation] &&
+         std::all_of(after.begin(), after.end(), [&](std::size_t r) { return placed[r]; });
+}
+
+std::string HintName(const Relation& r) {
+  return r.Source().alias;
+}
+
+}  // namespace
+
+Access QueryPlanner::PlanJoin(const JoinProblem& p) {
+  const std::size_t n = p.relations.size();
+  if (n == 1) {
+    return AccessPath(p, 0, std::vector<bool>(1, false), UsableFor(p, 0));
+  }
+  const Hints& hints = p.hints;
+  // How an inner relation is joined: nested loops over its access path, or
+  // a sort-merge join when the path is a full scan and an equality joins it.
+  auto mergeJoined = [&](std::size_t r, const Access& access, const std::vector<bool>& placed) {
+    return access.rank == kRankFullScan && !p.relations[r].hints.UseNl(HintName(p.relations[r])) &&
+           EquiJoined(p, r, placed);
+  };
+  // The join order that starts with `start`: each next relation the one
+  // with the best path given those before it (ties to the one named later).
+  using Score = std::tuple<int, int, int, long>;
+  auto orderFrom = [&](std::size_t start, Score& score) {
+    std::vector<bool> placed(n, false);
+    std::vector<std::size_t> order{start};
+    const int firstRank = AccessPath(p, start, placed, UsableFor(p, start)).rank;
+    placed[start] = true;
+    int innerFull = 0;
+    int merges = 0;
+    while (order.size() < n) {
+      std::size_t pick = n;
+      int pickRank = 100;
+      bool pickMerge = false;
+      for (std::size_t r = 0; r < n; ++r) {
+        if (!Placeable(p, r, placed)) {
+          continue;
+        }
+        const Access access = AccessPath(p, r, placed, UsableFor(p, r));
+        if (access.rank <= pickRank) {
+          pick = r;
+          pickRank = access.rank;
+          pickMerge = mergeJoined(r, access, placed);
+        }
+      }
+      if (pick == n) {
+        return std::vector<std::size_t>();  // no order puts the outer joins right
+      }
+      if (pickMerge) {
+        ++merges;
+      } else if (pickRank == kRankFullScan) {
+        ++innerFull;
+      }
+      placed[pick] = true;
+      order.push_back(pick);
+    }
+    score = Score{innerFull, merges, firstRank, -static_cast<long>(start)};
+    return order;
+  };
+
+  std::vector<std::size_t> best;
+  if (hints.ordered) {
+    // ORDERED: the tables in FROM's order, where the outer joins allow it.
+    std::vector<bool> placed(n, false);
+    for (std::size_t r = 0; r < n && Placeable(p, r, placed); ++r) {
+      placed[r] = true;
+      best.push_back(r);
+    }
+    if (best.size() != n) {
+      best.clear();
+    }
+  }
+  if (best.empty()) {
+    Score bestScore{};
+    bool anyUnhinted = false;
+    for (std::size_t r = 0; r < n; ++r) {
+      anyUnhinted = anyUnhinted || (!p.relations[r].optional &&
+                                    !p.relations[r].hints.UseNl(HintName(p.relations[r])));
+    }
+    for (std::size_t start = 0; start < n; ++start) {
+      const Relation& r = p.relations[start];
+      if (!r.after.empty() || r.optional || (anyUnhinted && r.hints.UseNl(HintName(r)))) {
+        continue;
+      }
+      Score score;
+      std::vector<std::size_t> order = orderFrom(start, score);
+      if (!order.empty() && (best.empty() || score < bestScore)) {
+        best = std::move(order);
+        bestScore = score;
+      }
+    }
+  }
+  if (best.empty()) {
+    for (std::size_t r = 0; r < n; ++r) {
+      best.push_back(r);  // cannot happen: the binder rules out cycles
+    }
+  }
+
+  std::vector<bool> placed(n, false);
+  Access tree = AccessPath(p, best[0], placed, UsableFor(p, best[0]));
+  placed[best[0]] = true;
+  for (std::size_t i = 1; i < n; ++i) {
+    const std::size_t r = best[i];
+    Access inner = AccessPath(p, r, placed, UsableFor(p, r));
+    const bool merge = mergeJoined(r, inner, placed);
+    placed[r] = true;
+    const std::string outer = p.relations[r].optional ? "OUTER" : "";
+    if (merge) {
+      std::vector<NodePtr> sides;
+      sides.push_back(Over("SORT", "JOIN", std::move(tree.node)));
+      sides.push_back(Over("SORT", "JOIN", std::move(inner.node)));
+      tree.node = Over("MERGE JOIN", outer, std::move(sides));
+      tree.order = Ordering();
+    } else {
+      std::vector<NodePtr> sides;
+      sides.push_back(std::move(tree.node));
+      sides.push_back(std::move(inner.node));
+      tree.node = Over("NESTED LOOPS", outer, std::move(sides));
+    }
+  }
+  return tree;
+}
+
+// --- Hierarchical queries -------------------------------------------------------
+
+// CONNECT BY reads the roots by the START WITH condition's access path (an
+// index gives their rowids), the rows by those rowids, and each row's
+// children by the CONNECT BY condition's access path, where PRIOR's values
+// are known from the parent. WHERE filters the rows of the hierarchy.
+Planned QueryPlanner::PlanConnectBy(const SelectBlock& b, const std::vector<OrderItem>* orderBy) {
+  // A view of one table, unfiltered, is merged, so the hierarchy reads that
+  // table; a view's WHERE must act before the walk.
+  JoinProblem p = Problem(b, orderBy, {});
+  if (p.relations.size() != 1 || p.conditions.size() != b.filters.size()) {
+    p = Problem(b, orderBy, {}, false);
+  }
+  auto pathFor = [&](const Expr* condition) {
+    std::vector<const Expr*> conjuncts;
+    std::vector<Condition> conditions;
+    std::vector<const Expr*> stack{condition};
+    while (!stack.empty()) {
+      const Expr* e = stack.back();
+      stack.pop_back();
+      if (e == nullptr) {
+        continue;
+      }
+      if (e->kind == ExprKind::And) {
+        stack.push_back(e->args[1].get());
+        stack.push_back(e->args[0].get());
+      } else {
+        conditions.push_back({e, &b, -1});
+      }
+    }
+    std::vector<const Condition*> usable;
+    for (const Condition& c : conditions) {
+      usable.push_back(&c);
+    }
+    return AccessPath(p, 0, std::vector<bool>(1, false), usable);
+  };
+  Access roots = pathFor(b.startWith.get());
+  if (roots.node->operation == "TABLE ACCESS" && roots.node->options == "BY INDEX ROWID") {
+    NodePtr index = std::move(roots.node->children[0]);
+    roots.node = std::move(index);
+  }
+  p.priorKnown = true;
+  Access children = pathFor(b.connectBy.get());
+  const BoundSource& s = p.relations[0].Source();
+  NodePtr byRowid = MakeNode("TABLE ACCESS", "BY USER ROWID");
+  byRowid->objectOwner = s.owner;
+  byRowid->objectName = s.name;
+  byRowid->instance = s.instance;
+  byRowid->analyzed = s.table != nullptr && s.table->analyzed.has_value();
+  std::vector<NodePtr> parts;
+  parts.push_back(std::move(roots.node));
+  parts.push_back(std::move(byRowid));
+  parts.push_back(std::move(children.node));
+  Planned planned;
+  planned.node = Over("CONNECT BY", "", std::move(parts));
+  if (!b.filters.empty()) {
+    planned.node = FilterSubqueries(std::move(planned.node), b.filters, true);
+  }
+  return planned;
+}
+
+}  // namespace kestrin::sim
