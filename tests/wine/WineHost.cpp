@@ -3,8 +3,16 @@
 // points by name), hands it a services record filled with its own services,
 // and plays scripted commands: an editor holding a block, answers to the
 // dialog and the boxes. Every service call the module makes is recorded and
-// checked. The simulated server beside it, built as OCIW32.dll, is the
-// client library; its call log (KESTRIN_SIM_LOG) shows what reached it.
+// checked. The simulated server is the client library; its call log
+// (KESTRIN_SIM_LOG) shows what reached it.
+//
+// The scenarios are played in two rounds, one with each call set of the
+// client library: the version-7 round with the server's OCIW32.dll beside the
+// host, the current round with its oci.dll there instead. The host puts the
+// libraries in place itself, from the copies the pass leaves out of the
+// module's reach (v7\OCIW32.dll, current\oci.dll, OCIW32-incomplete.dll).
+// Both rounds must show the same boxes and reports and leave the same
+// settings; only the calls the server saw differ.
 //
 // All scenarios run in one process, since starting Wine is slow. The host
 // prints one line per check and a closing "N passed, M failed"; its exit
@@ -69,15 +77,18 @@ constexpr int kItemEndLineComments = 14;
 
 int g_passed = 0;
 int g_failed = 0;
+std::string g_roundName;  // the round being played, empty outside the rounds
 std::string g_scenario;
 
 bool Check(bool ok, const std::string& what, const std::string& detail = {}) {
+  const std::string where =
+      g_roundName.empty() ? g_scenario : "[" + g_roundName + "] " + g_scenario;
   if (ok) {
     ++g_passed;
-    std::printf("PASS %s: %s\n", g_scenario.c_str(), what.c_str());
+    std::printf("PASS %s: %s\n", where.c_str(), what.c_str());
   } else {
     ++g_failed;
-    std::printf("FAIL %s: %s%s%s\n", g_scenario.c_str(), what.c_str(), detail.empty() ? "" : " -- ",
+    std::printf("FAIL %s: %s%s%s\n", where.c_str(), what.c_str(), detail.empty() ? "" : " -- ",
                 detail.c_str());
   }
   std::fflush(stdout);
@@ -105,6 +116,13 @@ std::string Shown(const std::string& text) {
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++n;
+  return n;
 }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -438,10 +456,69 @@ int CountSimCalls(const std::vector<std::vector<std::string>>& log, const std::s
   return n;
 }
 
+// --- The rounds ----------------------------------------------------------------------
+
+// What lies beside the host under the name OCIW32.dll.
+enum class V7Library {
+  None,
+  Server,      // the simulated server's version-7 calls
+  Incomplete,  // a library without oerhms
+};
+
+// A logon that cannot bind a client library, and what its box must say.
+struct LibraryCase {
+  std::string scenario{};
+  V7Library v7 = V7Library::None;
+  bool current = false;                // whether oci.dll lies beside the host
+  std::string api{};                   // KESTRIN_OCI_API for the logon, empty for the default
+  std::vector<std::string> named{};    // each in the box's error line exactly once
+  std::vector<std::string> unnamed{};  // none of these in it
+};
+
+// One call set of the client library: the library the module must bind,
+// what the server logs the module's calls by, and what the round showed.
+struct Round {
+  std::string name;
+  std::string library;  // the library in reach during the round
+  V7Library v7 = V7Library::None;
+  bool current = false;
+  bool currentSet = false;  // the server's log names the current calls
+  // The module's operations as the server logs them.
+  std::string logon, logoff, parse, commit, closeCursor;
+  // What starts a session or its cursor: none while a session is held.
+  std::vector<std::string> sessionCalls;
+  // The logged logon's detail for a user and password.
+  bool logonDetailHasPassword = false;
+  std::vector<LibraryCase> libraryCases;
+  bool fallback = false;  // whether the round ends with the fallback scenario
+  // What the user saw and what was stored, by name, in the order seen; the
+  // rounds must agree on all of it.
+  std::vector<std::pair<std::string, std::string>> seen{};
+};
+
+Round* g_round = nullptr;
+
+void Seen(const std::string& what, const std::string& text) {
+  g_round->seen.emplace_back(g_scenario + ": " + what, text);
+}
+
+std::string LogonDetail(const std::string& user, const std::string& password) {
+  return g_round->logonDetailHasPassword ? user + "/" + password : user;
+}
+
+// An exported function by name (or ordinal), as the type the caller knows it
+// by; GetProcAddress gives every export one generic type.
+template <typename Proc>
+Proc Entry(HMODULE library, const char* name) {
+  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
 // --- Querying the simulated server from the host ---------------------------------
 
-// The client library's calls the host itself uses, by the ordinals the module
-// binds.
+// The server is asked through the library the module bound, since each
+// loaded library is a server of its own.
+
+// The version-7 calls the host itself uses, by the ordinals the module binds.
 using OlogProc = int(__cdecl*)(void*, void*, const char*, int, const char*, int, const char*, int,
                                unsigned);
 using OopenProc = int(__cdecl*)(void*, void*, const char*, int, int, const char*, int);
@@ -453,9 +530,10 @@ using OfetchProc = int(__cdecl*)(void*);
 using OcloseProc = int(__cdecl*)(void*);
 using OlogofProc = int(__cdecl*)(void*);
 
-// Counts the rows of `sql` (one text column) as `connect`. Returns -1 with
-// `why` set when the query could not be run.
-int CountRows(const char* connect, const char* sql, std::string& why) {
+// Counts the rows of `sql` (one text column) as `connect` over the
+// version-7 calls of the loaded OCIW32.dll. Returns -1 with `why` set when
+// the query could not be run.
+int CountRowsV7(const char* connect, const char* sql, std::string& why) {
   HMODULE oci = GetModuleHandleA("OCIW32.dll");
   if (oci == nullptr) {
     why = "OCIW32.dll is not loaded";
@@ -513,6 +591,120 @@ int CountRows(const char* connect, const char* sql, std::string& why) {
   }
   ologof(lda);
   return rows;
+}
+
+// The current calls the host itself uses, by name, and the few constants it
+// passes.
+using OciStatus = std::int32_t;
+using OciEnvCreateProc = OciStatus(__cdecl*)(void**, std::uint32_t, void*, void*, void*, void*,
+                                             std::size_t, void**);
+using OciHandleAllocProc = OciStatus(__cdecl*)(const void*, void**, std::uint32_t, std::size_t,
+                                               void**);
+using OciHandleFreeProc = OciStatus(__cdecl*)(void*, std::uint32_t);
+using OciLogonProc = OciStatus(__cdecl*)(void*, void*, void**, const char*, std::uint32_t,
+                                         const char*, std::uint32_t, const char*, std::uint32_t);
+using OciLogoffProc = OciStatus(__cdecl*)(void*, void*);
+using OciStmtPrepare2Proc = OciStatus(__cdecl*)(void*, void**, void*, const char*, std::uint32_t,
+                                                const char*, std::uint32_t, std::uint32_t,
+                                                std::uint32_t);
+using OciStmtReleaseProc = OciStatus(__cdecl*)(void*, void*, const char*, std::uint32_t,
+                                               std::uint32_t);
+using OciStmtExecuteProc = OciStatus(__cdecl*)(void*, void*, void*, std::uint32_t, std::uint32_t,
+                                               const void*, void*, std::uint32_t);
+using OciDefineByPosProc = OciStatus(__cdecl*)(void*, void**, void*, std::uint32_t, void*,
+                                               std::int32_t, std::uint16_t, void*, std::uint16_t*,
+                                               std::uint16_t*, std::uint32_t);
+using OciStmtFetch2Proc = OciStatus(__cdecl*)(void*, void*, std::uint32_t, std::uint16_t,
+                                              std::int32_t, std::uint32_t);
+constexpr OciStatus kOciSuccess = 0;
+constexpr OciStatus kOciSuccessWithInfo = 1;
+constexpr OciStatus kOciNoData = 100;
+constexpr std::uint32_t kOciHtypeEnv = 1;
+constexpr std::uint32_t kOciHtypeError = 2;
+constexpr std::uint32_t kOciNativeSyntax = 1;
+constexpr std::uint16_t kOciFetchNext = 2;
+constexpr std::uint16_t kSqltStr = 5;
+
+// Counts the rows of `sql` (one text column) as `user` over the current
+// calls of the loaded oci.dll. Returns -1 with `why` set when the query
+// could not be run.
+int CountRowsCurrent(const std::string& user, const std::string& password, const char* sql,
+                     std::string& why) {
+  HMODULE oci = GetModuleHandleA("oci.dll");
+  if (oci == nullptr) {
+    why = "oci.dll is not loaded";
+    return -1;
+  }
+  const auto envCreate = Entry<OciEnvCreateProc>(oci, "OCIEnvCreate");
+  const auto handleAlloc = Entry<OciHandleAllocProc>(oci, "OCIHandleAlloc");
+  const auto handleFree = Entry<OciHandleFreeProc>(oci, "OCIHandleFree");
+  const auto logon = Entry<OciLogonProc>(oci, "OCILogon");
+  const auto logoff = Entry<OciLogoffProc>(oci, "OCILogoff");
+  const auto prepare = Entry<OciStmtPrepare2Proc>(oci, "OCIStmtPrepare2");
+  const auto release = Entry<OciStmtReleaseProc>(oci, "OCIStmtRelease");
+  const auto execute = Entry<OciStmtExecuteProc>(oci, "OCIStmtExecute");
+  const auto define = Entry<OciDefineByPosProc>(oci, "OCIDefineByPos");
+  const auto fetch = Entry<OciStmtFetch2Proc>(oci, "OCIStmtFetch2");
+  if (!envCreate || !handleAlloc || !handleFree || !logon || !logoff || !prepare || !release ||
+      !execute || !define || !fetch) {
+    why = "oci.dll lacks a call";
+    return -1;
+  }
+  void* env = nullptr;
+  void* error = nullptr;
+  if (envCreate(&env, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr) != kOciSuccess ||
+      handleAlloc(env, &error, kOciHtypeError, 0, nullptr) != kOciSuccess) {
+    why = "no environment or error handle";
+    if (env != nullptr)
+      handleFree(env, kOciHtypeEnv);
+    return -1;
+  }
+  int rows = -1;
+  void* service = nullptr;
+  void* statement = nullptr;
+  void* column = nullptr;
+  char value[512] = {};
+  std::int16_t indicator = 0;
+  OciStatus status =
+      logon(env, error, &service, user.data(), static_cast<std::uint32_t>(user.size()),
+            password.data(), static_cast<std::uint32_t>(password.size()), "", 0);
+  if (status != kOciSuccess) {
+    why = "logon failed with status " + std::to_string(status);
+  } else {
+    status = prepare(service, &statement, error, sql, static_cast<std::uint32_t>(std::strlen(sql)),
+                     nullptr, 0, kOciNativeSyntax, 0);
+    if (status == kOciSuccess)
+      status = execute(service, statement, error, 0, 0, nullptr, nullptr, 0);
+    if (status == kOciSuccess)
+      status = define(statement, &column, error, 1, value, sizeof value, kSqltStr, &indicator,
+                      nullptr, nullptr, 0);
+    if (status != kOciSuccess) {
+      why = "query failed with status " + std::to_string(status);
+    } else {
+      rows = 0;
+      while ((status = fetch(statement, error, 1, kOciFetchNext, 0, 0)) == kOciSuccess ||
+             status == kOciSuccessWithInfo)
+        ++rows;
+      if (status != kOciNoData) {
+        why = "fetch failed with status " + std::to_string(status);
+        rows = -1;
+      }
+    }
+    if (statement != nullptr)
+      release(statement, error, nullptr, 0, 0);
+    logoff(service, error);
+  }
+  handleFree(env, kOciHtypeEnv);
+  return rows;
+}
+
+// Counts the rows of `sql` (one text column) as `user` over the round's
+// call set. Returns -1 with `why` set when the query could not be run.
+int CountRows(const std::string& user, const std::string& password, const char* sql,
+              std::string& why) {
+  if (g_round->currentSet)
+    return CountRowsCurrent(user, password, sql, why);
+  return CountRowsV7((user + "/" + password).c_str(), sql, why);
 }
 
 // --- The registry ---------------------------------------------------------------
@@ -588,6 +780,50 @@ void CheckStoredNumber(const std::vector<std::pair<std::string, StoredValue>>& v
                   : "missing");
 }
 
+// --- The client libraries ---------------------------------------------------------
+
+constexpr const char* kApiVariable = "KESTRIN_OCI_API";
+
+// The client libraries loaded in this process, by name; empty when none is.
+std::string LoadedLibraries() {
+  std::string out;
+  for (const char* name : {"OCIW32.dll", "oci.dll"}) {
+    if (GetModuleHandleA(name) != nullptr)
+      out += (out.empty() ? "" : ", ") + std::string(name);
+  }
+  return out;
+}
+
+// Puts the client libraries in the module's reach, beside the host where
+// LoadLibrary looks first: OCIW32.dll as `v7` says, oci.dll when `current`.
+// They are copies of the pass's files, which lie out of the module's reach.
+// Returns whether all is in place; a library still loaded cannot be taken
+// away.
+bool PlaceLibraries(V7Library v7, bool current) {
+  const std::string v7Path = g_hostDir + "OCIW32.dll";
+  const std::string currentPath = g_hostDir + "oci.dll";
+  const auto take = [](const std::string& path) {
+    return !FileExists(path) || DeleteFileA(path.c_str()) != 0;
+  };
+  const auto put = [](const std::string& from, const std::string& to) {
+    return CopyFileA(from.c_str(), to.c_str(), TRUE) != 0;
+  };
+  bool ok = take(v7Path) && take(currentPath);
+  std::string inReach;
+  if (v7 == V7Library::Server) {
+    ok = ok && put(g_hostDir + "v7\\OCIW32.dll", v7Path);
+    inReach = "OCIW32.dll";
+  } else if (v7 == V7Library::Incomplete) {
+    ok = ok && put(g_hostDir + "OCIW32-incomplete.dll", v7Path);
+    inReach = "OCIW32.dll without oerhms";
+  }
+  if (current) {
+    ok = ok && put(g_hostDir + "current\\oci.dll", currentPath);
+    inReach += (inReach.empty() ? "" : " and ") + std::string("oci.dll");
+  }
+  return Check(ok, "in the module's reach: " + (inReach.empty() ? "no client library" : inReach));
+}
+
 // --- The module -------------------------------------------------------------------
 
 struct LoadedModule {
@@ -599,13 +835,6 @@ struct LoadedModule {
 };
 
 std::string g_rootKey = kRootKey;
-
-// An exported function by name (or ordinal), as the type the caller knows it
-// by; GetProcAddress gives every export one generic type.
-template <typename Proc>
-Proc Entry(HMODULE library, const char* name) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
 
 // Loads kestrin.dll, finds its entry points and hands it the services record,
 // as the file manager does at its start.
@@ -650,8 +879,7 @@ void UnloadModule(LoadedModule& m) {
   FreeLibrary(m.library);
   m.library = nullptr;
   Check(GetModuleHandleA("kestrin.dll") == nullptr, "kestrin.dll is unloaded");
-  Check(GetModuleHandleA("OCIW32.dll") == nullptr,
-        "the module released OCIW32.dll when it was unloaded");
+  Check(LoadedLibraries().empty(), "no client library is left loaded", LoadedLibraries());
 }
 
 // Runs one explain command from the editor with the script set up, and
@@ -686,6 +914,27 @@ std::string JoinItems(const HostCall& box) {
   for (const std::string& i : box.items)
     out += (out.empty() ? "" : " | ") + Shown(i);
   return out;
+}
+
+// Every box and note of the last command, as the user saw them.
+std::string MessagesShown() {
+  std::string out;
+  for (const HostCall& c : CallsOf("Message")) {
+    out += "flags " + std::to_string(c.flags) + ", " + std::to_string(c.buttons) +
+           " buttons: " + JoinItems(c) + "\n";
+  }
+  return out;
+}
+
+// The first call named `name` with `detail` in a stretch of the server's log,
+// or null.
+const std::vector<std::string>* FindSimCall(const std::vector<std::vector<std::string>>& log,
+                                            const std::string& name, const std::string& detail) {
+  for (const auto& fields : log) {
+    if (fields.size() == 3 && fields[0] == name && fields[1] == detail)
+      return &fields;
+  }
+  return nullptr;
 }
 
 // --- The scenarios ------------------------------------------------------------------
@@ -728,59 +977,67 @@ void NoBlockScenario(LoadedModule& m) {
   Check(CallsOf("Dialog").empty() && CallsOf("SaveScreen").empty() && CallsOf("Viewer").empty(),
         "no dialog, no snapshot, no viewer");
   Check(!SettingsKeyExists(), "loading the settings creates no registry key");
+  Seen("the boxes", MessagesShown());
 }
 
-// The logon box: the header names the user, the second line says why.
-bool CheckLogonBox(const std::string& user, const std::string& reasonPart) {
+// The logon box: the header names the user, the second line says why and
+// holds each of `named` exactly once and none of `unnamed`.
+void CheckLogonBox(const std::string& user, const std::vector<std::string>& named,
+                   const std::vector<std::string>& unnamed = {}) {
   const auto boxes = Boxes();
   if (!Check(boxes.size() == 1, "one error box", std::to_string(boxes.size()) + " boxes"))
-    return false;
+    return;
   const HostCall& box = boxes[0];
   const bool shape = box.flags == 0x11 && box.buttons == 1 && box.items.size() == 7 &&
                      box.items[0] == Msg(33) && box.items[1].empty() && box.items[4].empty() &&
                      box.items[5] == "\x01" && box.items[6] == Msg(0);
   Check(shape, "the error box has its shape (warning, flush left, one OK button)", JoinItems(box));
   if (box.items.size() < 4)
-    return false;
+    return;
   Check(box.items[2] == Msg(12) + user, "the header names the user: " + Shown(Msg(12) + user),
         Shown(box.items[2]));
-  return Check(Contains(box.items[3], reasonPart), "the error line holds " + Shown(reasonPart),
-               Shown(box.items[3]));
+  const std::string& line = box.items[3];
+  for (const std::string& part : named)
+    Check(Occurrences(line, part) == 1, "the error line holds " + Shown(part) + " once",
+          Shown(line));
+  for (const std::string& part : unnamed)
+    Check(!Contains(line, part), "the error line does not hold " + Shown(part), Shown(line));
 }
 
-void MissingLibraryScenario(LoadedModule& m) {
-  g_scenario = "missing OCIW32.dll";
-  const std::string present = g_hostDir + "OCIW32.dll";
-  const std::string away = g_hostDir + "OCIW32.dll.away";
-  Check(GetModuleHandleA("OCIW32.dll") == nullptr, "OCIW32.dll is not loaded yet");
-  if (!Check(MoveFileA(present.c_str(), away.c_str()) != 0, "OCIW32.dll is taken away"))
+// A logon with no usable client library in reach: the box names every
+// library tried and why it failed, and no library stays loaded.
+void LibraryScenario(LoadedModule& m, const LibraryCase& c) {
+  g_scenario = c.scenario;
+  if (!PlaceLibraries(c.v7, c.current))
     return;
+  SetEnvironmentVariableA(kApiVariable, c.api.empty() ? nullptr : c.api.c_str());
   SelectLines({"select ename from emp"});
   g_host.dialogAnswers = {Logon("SCOTT", "tiger")};
   RunCommand(m);
-  CheckLogonBox("SCOTT", "OCIW32.dll");
-  Check(CallsOf("Viewer").empty(), "no viewer");
-  Check(CallsOf("Dialog").size() == 1, "the dialog was shown once");
-  Check(MoveFileA(away.c_str(), present.c_str()) != 0, "OCIW32.dll is put back");
+  SetEnvironmentVariableA(kApiVariable, nullptr);
+  CheckLogonBox("SCOTT", c.named, c.unnamed);
+  Check(CallsOf("Dialog").size() == 1 && CallsOf("Viewer").empty(),
+        "the dialog was shown once, the viewer not at all");
+  Check(LoadedLibraries().empty(), "the module let go of every library it tried",
+        LoadedLibraries());
 }
 
-void IncompleteLibraryScenario(LoadedModule& m) {
-  g_scenario = "incomplete OCIW32.dll";
-  const std::string present = g_hostDir + "OCIW32.dll";
-  const std::string away = g_hostDir + "OCIW32.dll.away";
-  const std::string incomplete = g_hostDir + "OCIW32-incomplete.dll";
-  if (!Check(MoveFileA(present.c_str(), away.c_str()) != 0 &&
-                 CopyFileA(incomplete.c_str(), present.c_str(), TRUE) != 0,
-             "an OCIW32.dll without oerhms is put in place"))
+// With an incomplete OCIW32.dll and oci.dll in reach, the default search
+// passes over the first and serves the command with the current calls.
+void FallbackScenario(LoadedModule& m) {
+  g_scenario = "fallback from an incomplete OCIW32.dll";
+  if (!PlaceLibraries(V7Library::Incomplete, true))
     return;
-  SelectLines({"select ename from emp"});
+  const std::size_t logStart = SimLogSize();
+  SelectLines({"select * from dept"});
   g_host.dialogAnswers = {Logon("SCOTT", "tiger")};
   RunCommand(m);
-  CheckLogonBox("SCOTT", "OCIW32.dll has no call oerhms");
-  Check(CallsOf("Viewer").empty(), "no viewer");
-  Check(GetModuleHandleA("OCIW32.dll") == nullptr, "the module let go of the incomplete library");
-  Check(DeleteFileA(present.c_str()) != 0 && MoveFileA(away.c_str(), present.c_str()) != 0,
-        "the real OCIW32.dll is put back");
+  Check(Boxes().empty(), "no box with buttons", Boxes().empty() ? "" : JoinItems(Boxes()[0]));
+  Check(CallsOf("Viewer").size() == 1, "the report is shown");
+  Check(LoadedLibraries() == "oci.dll",
+        "oci.dll serves the module, the incomplete OCIW32.dll is let go", LoadedLibraries());
+  const auto* logon = FindSimCall(SimCallsSince(logStart), "OCILogon", "SCOTT");
+  Check(logon != nullptr && (*logon)[2] == "0", "the server saw SCOTT log on with OCILogon");
 }
 
 void LogonErrorScenario(LoadedModule& m) {
@@ -789,14 +1046,15 @@ void LogonErrorScenario(LoadedModule& m) {
   SelectLines({"select ename from emp"});
   g_host.dialogAnswers = {Logon("SCOTT", "wrong")};
   RunCommand(m);
-  CheckLogonBox("SCOTT", "ORA-01017");
+  CheckLogonBox("SCOTT", {"ORA-01017"});
   Check(CallsOf("Viewer").empty(), "no viewer");
   const auto log = SimCallsSince(logStart);
-  bool logged = false;
-  for (const auto& f : log)
-    logged = logged || (f.size() == 3 && f[0] == "olog" && f[1] == "SCOTT/wrong" && f[2] != "0");
-  Check(logged, "the server saw the failed logon as SCOTT/wrong");
-  Check(CountSimCalls(log, "oparse") == 0, "no statement reached the server");
+  const std::string detail = LogonDetail("SCOTT", "wrong");
+  const auto* logon = FindSimCall(log, g_round->logon, detail);
+  Check(logon != nullptr && (*logon)[2] != "0",
+        "the server saw the failed " + g_round->logon + " as " + Shown(detail));
+  Check(CountSimCalls(log, g_round->parse) == 0, "no statement reached the server");
+  Seen("the boxes", MessagesShown());
 }
 
 // Checks a report as the viewer received it: CR LF line ends only, `head`
@@ -858,19 +1116,24 @@ void FullCommandScenario(LoadedModule& m) {
     explaining = explaining || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(20));
   }
   Check(connecting && explaining, "the connecting and explaining notes were shown");
+  Seen("the boxes and notes", MessagesShown());
   const auto views = CallsOf("Viewer");
-  if (Check(views.size() == 1, "the viewer is opened once"))
+  if (Check(views.size() == 1, "the viewer is opened once")) {
     // Each editor line as captured: quotes and blanks collapsed, comments cut
     // (a comment after a blank leaves two), the whole trimmed at its ends.
     CheckReport(
         views[0],
         "select e.ename, d.dname  \r\n from emp e, dept d \r\n where e.deptno = d.deptno\r\n\r\n");
+    Seen("the report", views[0].content);
+  }
+  Check(LoadedLibraries() == g_round->library, "the module bound " + g_round->library + " alone",
+        LoadedLibraries());
 
   const auto log = SimCallsSince(logStart);
   std::size_t deleteAt = log.size();
   std::size_t explainAt = log.size();
   for (std::size_t i = 0; i < log.size(); ++i) {
-    if (log[i].size() < 2 || log[i][0] != "oparse")
+    if (log[i].size() < 2 || log[i][0] != g_round->parse)
       continue;
     if (StartsWithNoCase(log[i][1], "explain plan"))
       explainAt = i;
@@ -879,13 +1142,18 @@ void FullCommandScenario(LoadedModule& m) {
   }
   bool committed = false;
   for (std::size_t i = deleteAt; i < log.size(); ++i)
-    committed = committed || (log[i].size() == 3 && log[i][0] == "ocom" && log[i][2] == "0");
+    committed =
+        committed || (log[i].size() == 3 && log[i][0] == g_round->commit && log[i][2] == "0");
   Check(explainAt < log.size(), "the statement was explained on the server");
   Check(deleteAt < log.size() && committed, "its plan rows were deleted and committed afterwards");
-  Check(CountSimCalls(log, "olog") == 1 && CountSimCalls(log, "ologof") == 1,
-        "logged on, and off at the end (auto-disconnect)");
+  const std::string detail = LogonDetail("SCOTT", "tiger");
+  const auto* logon = FindSimCall(log, g_round->logon, detail);
+  Check(logon != nullptr && (*logon)[2] == "0" && CountSimCalls(log, g_round->logon) == 1 &&
+            CountSimCalls(log, g_round->logoff) == 1,
+        g_round->logon + " as " + Shown(detail) + ", and " + g_round->logoff +
+            " at the end (auto-disconnect)");
   std::string why;
-  const int rows = CountRows("SCOTT/tiger", "select statement_id from plan_table", why);
+  const int rows = CountRows("SCOTT", "tiger", "select statement_id from plan_table", why);
   Check(rows == 0, "the plan table holds no rows afterwards",
         rows < 0 ? why : std::to_string(rows) + " rows");
 }
@@ -912,6 +1180,10 @@ void CheckSettingsKey(std::uint32_t autoDisconnect) {
     password = password || Contains(lower, "password") || Contains(lower, "tiger");
   }
   Check(!password, "no password in the registry");
+  std::string shown;
+  for (const auto& [n, v] : values)
+    shown += n + " (type " + std::to_string(v.type) + ") " + Shown(v.data) + "\n";
+  Seen("the settings", shown);
 }
 
 void RegistryScenario() {
@@ -919,8 +1191,19 @@ void RegistryScenario() {
   CheckSettingsKey(1);
 }
 
+// Whether none of `names` is among the calls of a stretch of the log.
+bool NoneOf(const std::vector<std::vector<std::string>>& log,
+            const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (CountSimCalls(log, name) != 0)
+      return false;
+  }
+  return true;
+}
+
 void KeptSessionScenario(LoadedModule& m) {
   g_scenario = "auto-disconnect off";
+  const Round& r = *g_round;
   SelectLines({"select * from dept"});
   DialogAnswer keep = Logon("SCOTT", "tiger");
   keep.checks = {{kItemAutoDisconnect, 0}};
@@ -929,30 +1212,40 @@ void KeptSessionScenario(LoadedModule& m) {
   g_host.dialogAnswers = {keep};
   RunCommand(m);
   auto log = SimCallsSince(logStart);
-  Check(CallsOf("Viewer").size() == 1, "the first command's report is shown");
-  Check(CountSimCalls(log, "olog") == 1 && CountSimCalls(log, "ologof") == 0,
+  auto views = CallsOf("Viewer");
+  if (Check(views.size() == 1, "the first command's report is shown"))
+    Seen("the first report", views[0].content);
+  Check(CountSimCalls(log, r.logon) == 1 && CountSimCalls(log, r.logoff) == 0,
         "the first command logs on and stays logged on");
 
   logStart = SimLogSize();
   g_host.dialogAnswers = {keep};
   RunCommand(m);
   log = SimCallsSince(logStart);
-  Check(CallsOf("Viewer").size() == 1, "the second command's report is shown");
-  Check(CountSimCalls(log, "olog") == 0 && CountSimCalls(log, "oopen") == 0 &&
-            CountSimCalls(log, "ologof") == 0,
-        "the second command uses the held session: no logon, no new cursor, no logoff");
-  Check(CountSimCalls(log, "oparse") > 0, "the second command ran its statements");
+  views = CallsOf("Viewer");
+  if (Check(views.size() == 1, "the second command's report is shown"))
+    Seen("the second report", views[0].content);
+  std::vector<std::string> starts = r.sessionCalls;
+  starts.push_back(r.logoff);
+  std::string names;
+  for (const std::string& name : starts)
+    names += (names.empty() ? "" : ", ") + name;
+  Check(NoneOf(log, starts), "the second command uses the held session: none of " + names);
+  Check(CountSimCalls(log, r.parse) > 0, "the second command ran its statements");
   bool connecting = false;
   for (const HostCall& c : CallsOf("Message"))
     connecting = connecting || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(13));
   Check(connecting, "the connecting note is still shown");
+  Seen("the boxes and notes", MessagesShown());
   CheckSettingsKey(0);
 
   logStart = SimLogSize();
   m.exitFar();
   log = SimCallsSince(logStart);
-  Check(CountSimCalls(log, "oclose") == 1 && CountSimCalls(log, "ologof") == 1,
-        "ExitFAR closes the cursor and logs off the held session");
+  Check(CountSimCalls(log, r.closeCursor) == 1 && CountSimCalls(log, r.logoff) == 1,
+        "ExitFAR ends the statement (" + r.closeCursor + ") and logs off the held session (" +
+            r.logoff + ")");
+  Check(LoadedLibraries().empty(), "ExitFAR lets go of " + r.library, LoadedLibraries());
 }
 
 void ReadBackScenario(LoadedModule& m) {
@@ -986,7 +1279,83 @@ void ReadBackScenario(LoadedModule& m) {
   Check(text(kItemPassword).empty(), "the password is not remembered by a new load");
   Check(CallsOf("SaveScreen").empty() && CallsOf("Message").empty(),
         "a cancelled dialog ends the command quietly");
+  std::string shown;
+  for (int i = 0; i < kDialogItems; ++i)
+    shown +=
+        std::to_string(items[static_cast<std::size_t>(i)].Selected) + " " + Shown(text(i)) + "\n";
+  Seen("the dialog's items", shown);
   CheckSettingsKey(0);
+}
+
+// Plays every scenario with one call set: a first load of the module that
+// runs the commands, a second that reads the settings back. The libraries
+// last put in reach stay beside the host.
+void PlayRound(Round& round) {
+  g_round = &round;
+  g_roundName = round.name;
+  g_scenario = "start";
+  RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+  const std::size_t logStart = SimLogSize();
+
+  LoadedModule module;
+  if (LoadModule(module)) {
+    MenuScenario(module);
+    NoBlockScenario(module);
+    for (const LibraryCase& c : round.libraryCases)
+      LibraryScenario(module, c);
+    g_scenario = "the round's library";
+    if (PlaceLibraries(round.v7, round.current)) {
+      LogonErrorScenario(module);
+      FullCommandScenario(module);
+      RegistryScenario();
+      KeptSessionScenario(module);
+      if (round.fallback)
+        FallbackScenario(module);
+    }
+    g_scenario = "first load";
+    UnloadModule(module);
+  }
+  g_scenario = "second load";
+  if (LoadModule(module)) {
+    ReadBackScenario(module);
+    g_scenario = "second load";
+    UnloadModule(module);
+  }
+
+  g_scenario = "the server's log";
+  const auto log = SimCallsSince(logStart);
+  std::string strays;
+  for (const auto& fields : log) {
+    if ((fields[0].rfind("OCI", 0) == 0) != round.currentSet)
+      strays += fields[0] + " ";
+  }
+  Check(!log.empty() && strays.empty(),
+        std::string("every call the server saw is of the ") +
+            (round.currentSet ? "current" : "version-7") + " set",
+        strays);
+}
+
+// Where two texts first differ, for a check's line.
+std::string Difference(const std::string& a, const std::string& b) {
+  std::size_t at = 0;
+  while (at < a.size() && at < b.size() && a[at] == b[at])
+    ++at;
+  return "from byte " + std::to_string(at) + ": " + Shown(a.substr(at, 60)) + " against " +
+         Shown(b.substr(at, 60));
+}
+
+// The rounds must have shown and stored the same, item by item.
+void CompareRounds(const Round& a, const Round& b) {
+  g_roundName.clear();
+  g_scenario = a.name + " and " + b.name + " compared";
+  Check(a.seen.size() == b.seen.size(), "as many things shown and stored in each round",
+        std::to_string(a.seen.size()) + " against " + std::to_string(b.seen.size()));
+  for (std::size_t i = 0; i < a.seen.size() && i < b.seen.size(); ++i) {
+    const auto& [what, text] = a.seen[i];
+    Check(b.seen[i].first == what && b.seen[i].second == text, "the same " + what,
+          b.seen[i].first != what ? "against " + b.seen[i].first
+                                  : Difference(text, b.seen[i].second));
+  }
 }
 
 }  // namespace
@@ -1006,28 +1375,63 @@ int main() {
   DeleteFileA(g_simLog.c_str());
   const std::string logSetting = "KESTRIN_SIM_LOG=" + g_simLog;
   _putenv(logSetting.c_str());
-  RegDeleteTreeA(HKEY_CURRENT_USER, kSettingsKey);
+  // The rounds rely on the default search unless a scenario says otherwise.
+  SetEnvironmentVariableA(kApiVariable, nullptr);
   std::printf("host: %d-bit, folder %s\n", static_cast<int>(sizeof(void*) * 8), g_hostDir.c_str());
 
-  LoadedModule module;
-  if (LoadModule(module)) {
-    MenuScenario(module);
-    NoBlockScenario(module);
-    MissingLibraryScenario(module);
-    IncompleteLibraryScenario(module);
-    LogonErrorScenario(module);
-    FullCommandScenario(module);
-    RegistryScenario();
-    KeptSessionScenario(module);
-    g_scenario = "first load";
-    UnloadModule(module);
-  }
-  g_scenario = "second load";
-  if (LoadModule(module)) {
-    ReadBackScenario(module);
-    g_scenario = "second load";
-    UnloadModule(module);
-  }
+  Round v7{
+      .name = "v7",
+      .library = "OCIW32.dll",
+      .v7 = V7Library::Server,
+      .logon = "olog",
+      .logoff = "ologof",
+      .parse = "oparse",
+      .commit = "ocom",
+      .closeCursor = "oclose",
+      .sessionCalls = {"olog", "oopen"},
+      .logonDetailHasPassword = true,
+      // Kept to the version-7 calls, the module names OCIW32.dll alone, even
+      // with oci.dll in reach.
+      .libraryCases = {{.scenario = "missing OCIW32.dll, v7 calls only",
+                        .current = true,
+                        .api = "v7",
+                        .named = {"Cannot load the Oracle client library OCIW32.dll"},
+                        .unnamed = {"oci.dll"}},
+                       {.scenario = "incomplete OCIW32.dll, v7 calls only",
+                        .v7 = V7Library::Incomplete,
+                        .current = true,
+                        .api = "v7",
+                        .named = {"The Oracle client library OCIW32.dll has no call oerhms "
+                                  "(ordinal 13)"},
+                        .unnamed = {"oci.dll"}}},
+  };
+  Round current{
+      .name = "current",
+      .library = "oci.dll",
+      .current = true,
+      .currentSet = true,
+      .logon = "OCILogon",
+      .logoff = "OCILogoff",
+      .parse = "OCIStmtPrepare2",
+      .commit = "OCITransCommit",
+      .closeCursor = "OCIStmtRelease",
+      .sessionCalls = {"OCIEnvCreate", "OCIHandleAlloc", "OCILogon"},
+      .libraryCases = {{.scenario = "missing libraries",
+                        .named = {"No usable Oracle client library: ", "OCIW32.dll", "oci.dll"}},
+                       {.scenario = "incomplete OCIW32.dll, no oci.dll",
+                        .v7 = V7Library::Incomplete,
+                        .named = {"OCIW32.dll has no call oerhms (ordinal 13)",
+                                  "oci.dll cannot be loaded"}},
+                       {.scenario = "missing oci.dll, current calls only",
+                        .v7 = V7Library::Server,
+                        .api = "current",
+                        .named = {"Cannot load the Oracle client library oci.dll"},
+                        .unnamed = {"OCIW32.dll"}}},
+      .fallback = true,
+  };
+  PlayRound(v7);
+  PlayRound(current);
+  CompareRounds(v7, current);
 
   std::printf("%d passed, %d failed\n", g_passed, g_failed);
   return g_failed == 0 ? 0 : 1;
