@@ -169,7 +169,7 @@ int Run(int argc, char** argv) {
   if (languagePath.empty())
     return Fail("cannot find the language file kestrin_eng.lng; name it with --lang");
   std::vector<std::string> messages;
-  if (!ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
+  if (!lang::ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
     return Fail(error);
 
   // The module binds the client library named here on its first logon.

@@ -18,8 +18,8 @@ namespace {
 std::vector<std::string> English() {
   std::vector<std::string> messages;
   std::string error;
-  EXPECT_TRUE(ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
-                               messages, error))
+  EXPECT_TRUE(lang::ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
+                                     messages, error))
       << error;
   return messages;
 }

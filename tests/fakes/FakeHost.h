@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/FarAbi.h"
+#include "host/Messages.h"
 
 namespace kestrin::test {
 
@@ -91,10 +92,6 @@ class FakeHost {
   std::uintptr_t nextSnapshot_ = 0x1000;
   std::vector<HostHandle> liveSnapshots_;
 };
-
-// Reads a language file in the host's format: the texts between each message
-// line's first and last double quote, in order.
-std::vector<std::string> ReadLanguageFile(const std::string& path);
 
 // The path of the English language file in the source tree.
 std::string EnglishLanguageFile();

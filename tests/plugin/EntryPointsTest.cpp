@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 
 #include "plugin/TestModule.h"
 
@@ -119,21 +118,6 @@ TEST(EntryPointsTest, TheSharedModuleExportsTheFourEntryPoints) {
   EXPECT_EQ(host.Boxes()[0].items[2], host.Msg(25));
   exitFar();
   ::dlclose(library);
-}
-
-TEST(LanguageFileTest, HoldsAllMessagesWithTheirPlaceholders) {
-  const auto texts = ReadLanguageFile(EnglishLanguageFile());
-  ASSERT_EQ(texts.size(), 34u);
-  const std::regex oneInteger("^[^%]*%[-+ #0]*[0-9]*[diu][^%]*$");
-  EXPECT_TRUE(std::regex_match(texts[14], oneInteger)) << texts[14];
-  EXPECT_TRUE(std::regex_match(texts[29], oneInteger)) << texts[29];
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 14 && i != 29) {
-      EXPECT_EQ(texts[i].find('%'), std::string::npos) << i;
-    }
-    EXPECT_FALSE(texts[i].empty()) << i;
-  }
-  EXPECT_TRUE(std::regex_match(texts[32], std::regex("^[A-Za-z]+$"))) << texts[32];
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "LanguageFile.h"
 #include "host/FarAbi.h"
 
 namespace {
@@ -141,30 +142,6 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The texts of a language file in the host's format: one message a line, the
-// text between the line's first and last double quote, in number order.
-std::vector<std::string> ReadLanguageFile(const std::string& path) {
-  std::vector<std::string> texts;
-  std::string content;
-  if (!ReadWholeFile(path, content))
-    return texts;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    const std::size_t first = line.find('"');
-    const std::size_t last = line.rfind('"');
-    if (first == 0 && last > first)
-      texts.push_back(line.substr(first + 1, last - first - 1));
-  }
-  return texts;
 }
 
 // --- The recorded host --------------------------------------------------------
@@ -993,10 +970,11 @@ void ReadBackScenario(LoadedModule& m) {
 
 int main() {
   g_hostDir = HostDir();
-  g_host.messages = ReadLanguageFile(g_hostDir + "kestrin_eng.lng");
   g_scenario = "setup";
-  if (!Check(g_host.messages.size() == 34, "the language file holds messages 0-33",
-             std::to_string(g_host.messages.size()) + " messages")) {
+  std::string error;
+  if (!Check(kestrin::lang::ReadLanguageFile(g_hostDir + "kestrin_eng.lng", 34, g_host.messages,
+                                             error),
+             "the language file holds messages 0-33", error)) {
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return 1;
   }
