@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "LanguageFile.h"
+#include "dialog/ConnectionDialog.h"
 
 namespace kestrin::test {
 
@@ -80,8 +81,8 @@ FakeHost::~FakeHost() {
     current = nullptr;
 }
 
-const std::string& FakeHost::Msg(int n) const {
-  return messages_.at(static_cast<std::size_t>(n));
+const std::string& FakeHost::Msg(kestrin::Msg msg) const {
+  return messages_.at(static_cast<std::size_t>(msg));
 }
 
 void FakeHost::SelectLines(const std::vector<std::string>& text) {
@@ -142,7 +143,7 @@ int FakeHost::OnDialog(int module, int x1, int y1, int x2, int y2, const char* h
   c.y2 = y2;
   c.helpIsNull = help == nullptr;
   c.dialogItems.assign(items, items + count);
-  int result = 17;
+  int result = dialog_item::Run;
   if (!dialogAnswers.empty()) {
     result = dialogAnswers.front()(items, count);
     dialogAnswers.pop_front();

@@ -50,8 +50,8 @@ class FakeHost {
   // The services record to hand to SetStartupInfo.
   PluginStartupInfo& Record() { return record_; }
 
-  // The English text of message `n`.
-  const std::string& Msg(int n) const;
+  // The English text of message `msg`.
+  const std::string& Msg(kestrin::Msg msg) const;
 
   // --- Script ---------------------------------------------------------------
   int blockType = 1;
@@ -60,7 +60,7 @@ class FakeHost {
   // Makes `text` the editor's lines, wholly selected from line 0.
   void SelectLines(const std::vector<std::string>& text);
   std::deque<int> boxAnswers;              // results of boxes with buttons; default 0
-  std::deque<DialogAnswer> dialogAnswers;  // default: press the default button (17)
+  std::deque<DialogAnswer> dialogAnswers;  // default: press the run button
   bool deleteOnView = true;                // act on the viewer's delete-on-close flag
 
   // --- Record ---------------------------------------------------------------
