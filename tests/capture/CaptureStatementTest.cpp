@@ -360,7 +360,9 @@ TEST_F(CaptureTest, MostMarkersALongListCanHold) {
   const std::string marker(kSettingTextSize - 1, '-');
   Configure(kDefaultSkip, marker);
   EXPECT_EQ(Capture(Whole({"x" + marker + "y"})).statement, "x");
-  EXPECT_EQ(Capture(Whole({"x" + marker.substr(1) + "y"})).statement, "x" + marker.substr(1) + "y");
+  // One character short of the marker is no marker.
+  const std::string shorter = marker.substr(1);
+  EXPECT_EQ(Capture(Whole({"x" + shorter + "y"})).statement, "x" + shorter + "y");
 }
 
 TEST(CaptureCommandTest, SelectedBlockIsCapturedByTheExplainCommand) {
