@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "DialogView.h"
-#include "MessageBox.h"
+#include "SignalCleanup.h"
 #include "Terminal.h"
 
 namespace kestrin::console {
@@ -136,7 +136,35 @@ void ConsoleHost::Show() {
     terminal_->Show(screen_);
 }
 
+int ConsoleHost::TerminalWidth() const {
+  return terminal_ ? terminal_->Width() : screen_.Width();
+}
+
+int ConsoleHost::TerminalHeight() const {
+  return terminal_ ? terminal_->Height() : screen_.Height();
+}
+
+void ConsoleHost::Render(int width, int height) {
+  screen_ = Screen(width, height);
+  if (layers_.editor)
+    DrawEditorRows();
+  for (const MessageBoxSpec& note : layers_.notes)
+    MessageBoxView(note, screen_.Width(), screen_.Height()).Draw(screen_);
+  screen_.HideCursor();
+}
+
+void ConsoleHost::Resize(int width, int height) {
+  Render(width, height);
+  Show();
+}
+
 void ConsoleHost::DrawEditor() {
+  layers_ = Layers{true, {}};
+  Render(TerminalWidth(), TerminalHeight());
+  Show();
+}
+
+void ConsoleHost::DrawEditorRows() {
   const int width = screen_.Width();
   const int height = screen_.Height();
   screen_.Fill(Rect{0, 0, width, height}, Style::Editor);
@@ -164,8 +192,6 @@ void ConsoleHost::DrawEditor() {
   const std::string bar = commandDone_ ? "Enter " + Shown(menuText_) + " again   Esc Quit"
                                        : "Plugin: " + Shown(menuText_);
   screen_.PutText(1, height - 1, bar, Style::EditorBar, std::max(width - 2, 0));
-  screen_.HideCursor();
-  Show();
 }
 
 int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, int count,
@@ -194,19 +220,25 @@ int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, 
   MessageBoxView box(request, screen_.Width(), screen_.Height());
   if (request.buttons.empty()) {
     // A note stays until the module restores the screen under it.
+    layers_.notes.push_back(request);
     box.Draw(screen_);
     Show();
     return -1;
   }
   if (preset)
     return *preset;
-  const Screen under = screen_;
+  Screen under = screen_;
   Key key;
   for (;;) {
     box.Draw(screen_);
     Show();
-    if (!terminal_->ReadKey(key)) {
+    if (!terminal_->ReadKey(key))
       key = Key{KeyCode::Escape};
+    if (key.code == KeyCode::Resize) {
+      Render(TerminalWidth(), TerminalHeight());
+      under = screen_;
+      box.Resize(screen_.Width(), screen_.Height());
+      continue;
     }
     if (box.HandleKey(key))
       break;
@@ -271,39 +303,48 @@ int ConsoleHost::Dialog(int x1, int y1, int x2, int y2, const char*, FarDialogIt
     FillDialog(items, count);
   }
 
+  int result = -1;
   if (!terminal_) {
     if (!first) {
       // The same input would be refused again: nothing else can be typed.
       transcript_ << "kestrin: the dialog came back after its input was refused; it is "
                      "cancelled\n";
       transcript_.flush();
-      return -1;
+    } else {
+      for (int i = 0; i < count && result < 0; ++i)
+        if (items[i].DefaultButton != 0)
+          result = i;
     }
-    for (int i = 0; i < count; ++i)
-      if (items[i].DefaultButton != 0)
-        return i;
-    return -1;
-  }
-
-  DialogView view(items, count, x1, y1, x2, y2, screen_.Width(), screen_.Height());
-  const Screen under = screen_;
-  Key key;
-  for (;;) {
-    view.Draw(screen_);
+  } else {
+    DialogView view(items, count, x1, y1, x2, y2, screen_.Width(), screen_.Height());
+    Screen under = screen_;
+    Key key;
+    for (;;) {
+      view.Draw(screen_);
+      Show();
+      if (!terminal_->ReadKey(key))
+        key = Key{KeyCode::Escape};
+      if (key.code == KeyCode::Resize) {
+        Render(TerminalWidth(), TerminalHeight());
+        under = screen_;
+        view.Resize(screen_.Width(), screen_.Height());
+        continue;
+      }
+      if (view.HandleKey(key))
+        break;
+    }
+    screen_ = under;
     Show();
-    if (!terminal_->ReadKey(key))
-      key = Key{KeyCode::Escape};
-    if (view.HandleKey(key))
-      break;
+    result = view.Result();
   }
-  screen_ = under;
-  Show();
-  return view.Result();
+  confirmed_ = result >= 0 && result < count && items[result].DefaultButton != 0;
+  return result;
 }
 
 HostHandle ConsoleHost::SaveScreen(int, int, int, int) {
-  // Every snapshot is of the whole screen: that is all the module asks for.
-  auto snapshot = std::make_unique<Screen>(screen_);
+  // Every snapshot is of the whole screen (what it shows, to be drawn again at
+  // the size of the moment it is restored): that is all the module asks for.
+  auto snapshot = std::make_unique<Layers>(layers_);
   HostHandle handle = snapshot.get();
   snapshots_.emplace(handle, std::move(snapshot));
   return handle;
@@ -313,8 +354,9 @@ void ConsoleHost::RestoreScreen(HostHandle handle) {
   const auto found = snapshots_.find(handle);
   if (found == snapshots_.end())
     return;  // not a snapshot of this host, or one restored already
-  screen_ = *found->second;
+  layers_ = *found->second;
   snapshots_.erase(found);
+  Render(screen_.Width(), screen_.Height());
   Show();
 }
 
@@ -322,6 +364,8 @@ int ConsoleHost::Viewer(const char* file, const char* title, unsigned flags) {
   if (file == nullptr || ::access(file, R_OK) != 0)
     return 0;
   views_.push_back(ViewRequest{file, title ? title : file, flags});
+  if (flags & kViewerDeleteOnClose)
+    WatchFileToDelete(file);
   return 1;
 }
 
@@ -337,6 +381,9 @@ bool ConsoleHost::WaitForNextCommand() {
   Key key;
   while (terminal_->ReadKey(key)) {
     switch (key.code) {
+      case KeyCode::Resize:
+        Resize(TerminalWidth(), TerminalHeight());
+        break;
       case KeyCode::Enter:
       case KeyCode::F11:
         commandDone_ = false;
@@ -355,6 +402,12 @@ bool ConsoleHost::WaitForNextCommand() {
     }
   }
   return false;
+}
+
+bool ConsoleHost::TakeConfirmation() {
+  const bool confirmed = confirmed_;
+  confirmed_ = false;
+  return confirmed;
 }
 
 std::vector<ViewRequest> ConsoleHost::TakeViewRequests() {

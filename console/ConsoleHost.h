@@ -8,6 +8,11 @@
 // dialog's default button is pressed once, every box is written to the
 // transcript and answered with its first button (the drop question as asked
 // for), and progress notes are written as they come.
+//
+// On a terminal the screen is kept as what it shows (the editor and the notes
+// the module left on it) rather than as its cells, so that a snapshot, and
+// the whole screen after a change of the terminal's size, can be drawn again
+// at any size.
 #pragma once
 
 #include <functional>
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "EditorText.h"
+#include "MessageBox.h"
 #include "Screen.h"
 #include "host/FarAbi.h"
 
@@ -95,8 +101,19 @@ class ConsoleHost {
   // A scripted run has one command only.
   bool WaitForNextCommand();
 
+  // Draws the screen again at a new size (the terminal's, when it changed)
+  // and shows it.
+  void Resize(int width, int height);
+
   // The reports the viewer was asked to show, in order, taken out of the host.
+  // Those to be deleted once shown are watched by SignalCleanup from the
+  // moment the module asks: the caller deletes them and forgets them there.
   std::vector<ViewRequest> TakeViewRequests();
+
+  // Whether the last dialog before this call was closed by its default button:
+  // the module then stores its settings. False when no dialog was shown since
+  // the last call.
+  bool TakeConfirmation();
 
   const Screen& CurrentScreen() const { return screen_; }
   int OpenSnapshots() const { return static_cast<int>(snapshots_.size()); }
@@ -111,9 +128,21 @@ class ConsoleHost {
   int EditorControl(int command, void* param);
 
  private:
+  // What the screen shows under a dialog or box that waits for keys.
+  struct Layers {
+    bool editor = false;                // the editor has been drawn
+    std::vector<MessageBoxSpec> notes;  // the notes on it, oldest first
+  };
+
   const std::string& Text(int msg) const;
   void FillDialog(FarDialogItem* items, int count);
   void Show();
+  // Draws the layers on a screen of the size given.
+  void Render(int width, int height);
+  void DrawEditorRows();
+  // The terminal's size, which may have changed since the screen was drawn.
+  int TerminalWidth() const;
+  int TerminalHeight() const;
 
   std::vector<std::string> messages_;
   const EditorText& editor_;
@@ -126,9 +155,11 @@ class ConsoleHost {
   std::string menuText_;
   bool commandDone_ = false;  // the key bar offers the next command
   Screen screen_;
-  std::map<HostHandle, std::unique_ptr<Screen>> snapshots_;
+  Layers layers_;
+  std::map<HostHandle, std::unique_ptr<Layers>> snapshots_;
   std::vector<ViewRequest> views_;
   int dialogShowings_ = 0;
+  bool confirmed_ = false;
   int moduleNumber_ = 1;
 };
 

@@ -30,21 +30,14 @@ bool IsBox(int type) {
 
 DialogView::DialogView(FarDialogItem* items, int count, int x1, int y1, int x2, int y2,
                        int screenWidth, int screenHeight)
-    : items_(items), count_(std::max(count, 0)) {
-  if (x1 < 0) {
-    area_.width = std::max(x2, 1);
-    area_.x = std::max((screenWidth - area_.width) / 2, 0);
-  } else {
-    area_.x = x1;
-    area_.width = std::max(x2 - x1 + 1, 1);
-  }
-  if (y1 < 0) {
-    area_.height = std::max(y2, 1);
-    area_.y = std::max((screenHeight - area_.height) / 2, 0);
-  } else {
-    area_.y = y1;
-    area_.height = std::max(y2 - y1 + 1, 1);
-  }
+    : items_(items),
+      count_(std::max(count, 0)),
+      x1_(x1),
+      y1_(y1),
+      screenWidth_(screenWidth),
+      screenHeight_(screenHeight) {
+  area_.width = x1 < 0 ? std::max(x2, 1) : std::max(x2 - x1 + 1, 1);
+  area_.height = y1 < 0 ? std::max(y2, 1) : std::max(y2 - y1 + 1, 1);
 
   positions_.resize(static_cast<std::size_t>(count_));
   texts_.resize(static_cast<std::size_t>(count_));
@@ -80,6 +73,45 @@ DialogView::DialogView(FarDialogItem* items, int count, int x1, int y1, int x2, 
   for (int i = 0; i < count_ && focus_ < 0; ++i)
     if (Focusable(i))
       focus_ = i;
+  Place();
+}
+
+void DialogView::Resize(int screenWidth, int screenHeight) {
+  screenWidth_ = screenWidth;
+  screenHeight_ = screenHeight;
+  Place();
+}
+
+namespace {
+
+// The dialog's corner along one axis: where the caller put it; else centred,
+// or, when the dialog is larger than the screen, at the screen's start and
+// moved back as far as the focused item (`itemStart`, `itemSize` within the
+// dialog) needs to be on the screen.
+int Corner(int requested, int size, int screen, int itemStart, int itemSize) {
+  if (requested >= 0)
+    return requested;
+  if (size <= screen)
+    return (screen - size) / 2;
+  int corner = 0;
+  if (itemStart + itemSize > screen)
+    corner = screen - (itemStart + itemSize);
+  if (itemStart + corner < 0)
+    corner = -itemStart;
+  return corner;
+}
+
+}  // namespace
+
+void DialogView::Place() {
+  int x = 0, width = 1, y = 0;
+  if (focus_ >= 0) {
+    x = positions_[static_cast<std::size_t>(focus_)];
+    width = ItemWidth(focus_);
+    y = items_[focus_].Y1;
+  }
+  area_.x = Corner(x1_, area_.width, screenWidth_, x, width);
+  area_.y = Corner(y1_, area_.height, screenHeight_, y, 1);
 }
 
 bool DialogView::Focusable(int item) const {
@@ -212,6 +244,7 @@ void DialogView::SetFocus(int item) {
     edit.cursor = static_cast<int>(texts_[static_cast<std::size_t>(item)].size());
     KeepCursorVisible(item);
   }
+  Place();
 }
 
 void DialogView::MoveFocus(int step) {

@@ -18,9 +18,14 @@ class DialogView {
   // Shows `count` items, which must outlive the view. x1 = -1 centres the
   // dialog across the screen with width x2, otherwise it spans x1..x2; the
   // same for y1, y2 and the height. Item positions are relative to the
-  // dialog's corner.
+  // dialog's corner. A centred dialog larger than the screen is moved, as the
+  // focus moves, so that the focused item is on the screen.
   DialogView(FarDialogItem* items, int count, int x1, int y1, int x2, int y2, int screenWidth,
              int screenHeight);
+
+  // Places the dialog on a screen of a new size; the focus, the texts and
+  // the edit lines' cursors stay as they are.
+  void Resize(int screenWidth, int screenHeight);
 
   const Rect& Area() const { return area_; }
   void Draw(Screen& screen) const;
@@ -40,6 +45,7 @@ class DialogView {
     int scroll = 0;  // the first character shown
   };
 
+  void Place();
   bool Focusable(int item) const;
   bool IsEdit(int item) const;
   int ItemWidth(int item) const;
@@ -53,6 +59,8 @@ class DialogView {
 
   FarDialogItem* items_;
   int count_;
+  int x1_, y1_;  // as requested: -1 centres
+  int screenWidth_, screenHeight_;
   Rect area_;
   std::vector<int> positions_;
   std::vector<std::string> texts_;  // the edit lines' texts, as edited

@@ -27,6 +27,7 @@ enum class KeyCode {
   ClearField,  // Ctrl+U or Ctrl+Y: empties the edit line
   F10,
   F11,
+  Resize,   // not typed: the terminal has changed its size
   Unknown,  // a sequence the host does not use
 };
 

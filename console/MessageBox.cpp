@@ -137,6 +137,10 @@ MessageBoxSpec MakeMessageBox(unsigned flags, const char* const* items, int coun
 
 MessageBoxView::MessageBoxView(MessageBoxSpec request, int screenWidth, int screenHeight)
     : spec_(std::move(request)) {
+  Resize(screenWidth, screenHeight);
+}
+
+void MessageBoxView::Resize(int screenWidth, int screenHeight) {
   const Layout layout = LayOut(spec_, screenWidth - kChromeWidth);
   rows_ = layout.rows;
   buttons_ = layout.buttons;
@@ -144,7 +148,12 @@ MessageBoxView::MessageBoxView(MessageBoxSpec request, int screenWidth, int scre
   area_.width = innerWidth_ + kChromeWidth;
   area_.height = RowCount(layout) + kChromeHeight;
   area_.x = std::max((screenWidth - area_.width) / 2, 0);
-  area_.y = std::max((screenHeight - area_.height) / 2, 0);
+  if (area_.height <= screenHeight)
+    area_.y = (screenHeight - area_.height) / 2;
+  else if (buttons_.empty())
+    area_.y = 0;
+  else
+    area_.y = screenHeight - area_.height + kTopMargin;  // the buttons and the frame below them
 }
 
 void MessageBoxView::Draw(Screen& screen) const {

@@ -32,8 +32,13 @@ MessageBoxSpec MakeMessageBox(unsigned flags, const char* const* items, int coun
 class MessageBoxView {
  public:
   // Lays the box out for a screen of `screenWidth` by `screenHeight`: centred,
-  // lines longer than fit are wrapped at blanks (cut where there are none).
+  // lines longer than fit are wrapped at blanks (cut where there are none). A
+  // box taller than the screen keeps its buttons' row on it.
   MessageBoxView(MessageBoxSpec request, int screenWidth, int screenHeight);
+
+  // Lays the box out again for a screen of a new size; the focused button
+  // stays focused.
+  void Resize(int screenWidth, int screenHeight);
 
   // The box's outer rectangle, its margin included.
   const Rect& Area() const { return area_; }

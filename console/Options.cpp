@@ -15,16 +15,30 @@ struct OptionSpec {
 };
 
 constexpr OptionSpec kOptions[] = {
-    {"help", Value::None},         {"column", Value::None},      {"yes", Value::None},
-    {"alias", Value::Text},        {"user", Value::Text},        {"plan-table", Value::Text},
-    {"skip-symbols", Value::Text}, {"comments", Value::Text},    {"auto-disconnect", Value::Switch},
-    {"build", Value::Switch},      {"drop", Value::Switch},      {"drop-answer", Value::DropAnswer},
-    {"module", Value::Text},       {"oci-library", Value::Text}, {"lang", Value::Text},
+    {"help", Value::None},
+    {"version", Value::None},
+    {"column", Value::None},
+    {"yes", Value::None},
+    {"alias", Value::Text},
+    {"user", Value::Text},
+    {"plan-table", Value::Text},
+    {"skip-symbols", Value::Text},
+    {"comments", Value::Text},
+    {"auto-disconnect", Value::Switch},
+    {"build", Value::Switch},
+    {"drop", Value::Switch},
+    {"drop-answer", Value::DropAnswer},
+    {"module", Value::Text},
+    {"oci-library", Value::Text},
+    {"oci-api", Value::Text},
+    {"lang", Value::Text},
 };
 
 bool Store(Options& o, std::string_view name, const std::string& value, std::string& error) {
   if (name == "help") {
     o.help = true;
+  } else if (name == "version") {
+    o.version = true;
   } else if (name == "column") {
     o.column = true;
   } else if (name == "yes") {
@@ -55,6 +69,12 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
     o.modulePath = value;
   } else if (name == "oci-library") {
     o.ociLibrary = value;
+  } else if (name == "oci-api") {
+    if (value != "v7" && value != "current" && value != "auto") {
+      error = "--oci-api takes v7, current or auto, not '" + value + "'";
+      return false;
+    }
+    o.ociApi = value;
   } else if (name == "lang") {
     o.langFile = value;
   }
@@ -69,10 +89,18 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
     const std::string_view arg = argv[i] ? argv[i] : "";
-    if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
+    if (optionsEnded || arg.size() < 2 || arg.front() != '-') {
       // A lone "-" is standard input, an operand like any file name.
       operands.emplace_back(arg);
       continue;
+    }
+    if (arg[1] != '-') {
+      if (arg == "-h") {
+        o.help = true;
+        continue;
+      }
+      error = "unknown option " + std::string(arg) + " (a file named so follows --)";
+      return false;
     }
     if (arg == "--") {
       optionsEnded = true;
@@ -113,7 +141,7 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
     if (!Store(o, name, value.value_or(""), error))
       return false;
   }
-  if (!o.help) {
+  if (!o.help && !o.version) {
     if (operands.empty()) {
       error = "no file named: give the file to explain from, or - for standard input";
       return false;
@@ -143,7 +171,8 @@ file manager's editor, and the report (the statement, its plan and the indexes
 of every table the plan touches) is shown in $PAGER, or printed when standard
 output is not a terminal.
 
-FILE is a text file with LF or CR LF line ends; - reads standard input.
+FILE is a text file with LF or CR LF line ends; - reads standard input, and a
+file whose name starts with - follows --.
 BLOCK (lines and columns count from 1; a tab is one column):
   12-16          lines 12 to 16
   12             line 12
@@ -157,12 +186,30 @@ The connection dialog: the options below are typed into its fields first.
   --plan-table=TEXT       the plan table's name
   --skip-symbols=TEXT     characters read as blanks (default: " \ ;)
   --comments=LIST         end-of-line comment markers, comma-separated
+                          (default: //,--)
   --auto-disconnect=0|1   log off after the command
   --build=0|1             create the plan table when it is missing
   --drop=0|1              drop the plan table after use
-The password is taken from KESTRIN_PASSWORD or typed into the dialog (with
---yes and no KESTRIN_PASSWORD it is asked for on the terminal), never from the
-command line.
+The dialog's buttons: Explain runs the command; Disconnect (while a session is
+held) logs off; the third, OK, ends the command without running it, as Esc
+does. The values of a dialog that runs the command are saved for the next
+time, the password excepted: it is taken from KESTRIN_PASSWORD or typed into
+the dialog (with --yes and no KESTRIN_PASSWORD it is asked for on the
+terminal), never from the command line.
+
+SQL in program source: mark the lines that hold the statement's strings. On
+each line the first comment marker and all after it are cut off (inside
+quotes too), the skip symbols and blanks become one blank, and the lines are
+joined. Values that suit common languages:
+  C, C++ (the defaults)  --skip-symbols='"\;' --comments='//,--'
+  Java, C#, JavaScript   --skip-symbols='"\;+' --comments='//,--'
+                         (+ joins the string pieces)
+  Python, shell          --skip-symbols='"\;' --comments='#,--'
+                         (the SQL in double quotes)
+  plain SQL              the defaults
+A + read as a blank is lost in the SQL too (sal + comm), and a marker inside
+the SQL's own quotes ('a--b') cuts the line there. Being saved, the values
+stay until other ones are given: back to C with the defaults above.
 
 Answering:
   --yes                   press the dialog's default button and answer every
@@ -171,11 +218,12 @@ Answering:
   --drop-answer=drop|keep answer the question whether to drop a plan table
                           that this command did not create
 Without --yes, and with standard input a terminal, the dialog and the boxes
-are shown on the terminal: Tab and the arrow keys move, Space toggles a check
-box, Enter presses the focused or the default button, Esc cancels, Alt+letter
-(or the letter away from an edit line) presses a hot key. After the report
-the editor is back: Enter (or F11) picks the plugin again, with the password
-and the session kept, and Esc (or F10, or q) quits.
+are shown on the terminal, redrawn when its size changes: Tab and the arrow
+keys move, Space toggles a check box, Enter presses the focused or the default
+button, Esc cancels, Alt+letter (or the letter away from an edit line)
+presses a hot key. After the report the editor is back: Enter (or F11) picks
+the plugin again, with the password and the session kept, and Esc (or F10, or
+q) quits.
 
 Where things are:
   --module=PATH           the plugin module (default: kestrin.so beside this
@@ -183,15 +231,34 @@ Where things are:
   --lang=FILE             the language file (default: kestrin_eng.lng beside
                           this program)
   --oci-library=PATH      the Oracle client library to use instead of the
-                          built-in demo database (also KESTRIN_OCI_LIBRARY)
-  --help                  show this text
+                          built-in demo database (also KESTRIN_OCI_LIBRARY),
+                          e.g. an Instant Client's
+                          /opt/oracle/instantclient_23_6/libclntsh.so
+  --oci-library=installed the Oracle client the system has, found as
+                          Oracle's own drivers find it: libclntsh.so and its
+                          versioned names through LD_LIBRARY_PATH and the
+                          system's library path, then $ORACLE_HOME/lib
+  --oci-api=v7|current|auto  the client's call set to use: the version-7 calls,
+                          the current ones (OCI 8 and later), or the first the
+                          library has, version 7 first (default auto; also
+                          KESTRIN_OCI_API)
+  -h, --help              show this text
+  --version               show the version
 
-Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_REGISTRY (the
-settings file; default ~/.config/kestrin/registry.reg), PAGER (default less),
-NO_COLOR (boxes in plain and reverse video).
+With a real database, --alias takes a TNS alias or an Easy Connect string such
+as dbhost:1521/ORCLPDB1.
 
-Exit status: 0 when a report was shown, 1 when the command ended without one,
-2 when the command line, the file, the module or the language file is wrong.
+Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_OCI_API,
+ORACLE_HOME, KESTRIN_REGISTRY (the
+settings file, in a folder that exists; default
+$XDG_CONFIG_HOME/kestrin/registry.reg or ~/.config/kestrin/registry.reg),
+PAGER (default less), NO_COLOR (boxes in plain and reverse video).
+
+Exit status: 0 when a report was shown, 1 when the command ended without one
+or the pager failed, 2 when the command line, the file, the module, the
+language file or KESTRIN_REGISTRY is wrong. SIGINT, SIGTERM and SIGHUP end
+kestrin at once: the pager is stopped, the report deleted and the terminal
+given back.
 
 The demo database is a simulation: a stand-in for the Oracle client library
 with the SCOTT demo schema (user scott, password tiger), not Oracle.

@@ -9,7 +9,8 @@
 namespace kestrin::console {
 
 struct Options {
-  bool help = false;
+  bool help = false;                 // --help or -h
+  bool version = false;              // --version
   std::string file;                  // "-" reads standard input
   std::optional<std::string> block;  // as typed; absent: the whole file
   bool column = false;
@@ -28,14 +29,18 @@ struct Options {
   std::optional<bool> dropAnswer;  // the drop question's answer: true drops
 
   std::string modulePath;  // empty: the host's own choice
-  std::string ociLibrary;
+  std::string ociLibrary;  // a path, "installed", or "" for the demo database
+  std::string ociApi;      // v7, current, auto, or "" for the environment's choice
   std::string langFile;
 };
 
 // Reads the arguments after the program's name. Options take their value as
-// "--name=value" or as the next argument. Returns false with a one-line reason
-// in `error` for an unknown option, a missing or bad value, or a missing or
-// surplus file argument. "--help" needs no file.
+// "--name=value" or as the next argument; "-h" is "--help", and any other
+// argument that starts with one dash (but "-" itself) is an unknown option:
+// a file whose name starts with a dash follows "--". Returns false with a
+// one-line reason in `error` for an unknown option, a missing or bad value,
+// or a missing or surplus file argument. "--help" and "--version" need no
+// file.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
 
 // The text --help prints.

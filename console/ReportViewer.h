@@ -9,10 +9,20 @@
 
 namespace kestrin::console {
 
-// Shows the report: on a terminal through $PAGER (default less), else written
-// to `out` with its CR LF line ends as LF; a pager that cannot be started
-// falls back to printing. Deletes the file afterwards when the request asks
-// for it. Returns true when the report was shown.
-bool ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out);
+// How showing a report went.
+struct ReportOutcome {
+  bool shown = false;   // the pager showed it, or it was printed
+  std::string problem;  // one line on what went wrong; empty when nothing did
+};
+
+// Shows the report: on a terminal through $PAGER (default less), run by the
+// shell so that PAGER may carry options; else it is written to `out` with its
+// CR LF line ends as LF. A pager that cannot be started (or is not found) is
+// a problem, and the report is printed instead; a pager that ends with a
+// status other than 0, or by a signal, is a problem and the report counts as
+// not shown. A report that cannot be read is not shown. Deletes the file
+// afterwards when the request asks for it, and forgets it in SignalCleanup;
+// while the pager runs, SignalCleanup stops it should a signal end the host.
+ReportOutcome ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out);
 
 }  // namespace kestrin::console

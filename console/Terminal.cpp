@@ -10,23 +10,33 @@
 #include <csignal>
 #include <cstring>
 
+#include "SignalCleanup.h"
+
 namespace kestrin::console {
 
 namespace {
 
-// What a signal handler needs to give the terminal back; set while open.
-int gTerminalFd = -1;
+// The modes the terminal had before it was opened.
 struct termios gSavedModes {};
 
+// Taking the terminal: the window's title pushed, the alternate screen, the
+// cursor hidden, the screen cleared. Giving it back undoes each of them.
+constexpr char kTake[] = "\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[2J";
 constexpr char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l\x1b[23;0t";
 
-void RestoreFromSignal(int signal) {
-  if (gTerminalFd >= 0) {
-    ::tcsetattr(gTerminalFd, TCSAFLUSH, &gSavedModes);
-    [[maybe_unused]] const ssize_t n = ::write(gTerminalFd, kLeave, sizeof kLeave - 1);
+// The writing end of the size-change pipe, for the SIGWINCH handler; -1 when
+// no terminal is open.
+volatile sig_atomic_t gResizeWrite = -1;
+struct sigaction gPreviousWinch {};
+
+void OnWinch(int) {
+  const int savedErrno = errno;
+  const int fd = gResizeWrite;
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);  // a full pipe has said it already
   }
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
+  errno = savedErrno;
 }
 
 const char* StyleCode(Style style, bool colour) {
@@ -86,29 +96,45 @@ bool Terminal::Open(bool utf8, bool colour) {
   if (fd < 0)
     return false;
   struct termios modes {};
-  if (::tcgetattr(fd, &modes) != 0) {
+  int pipeFds[2] = {-1, -1};
+  if (::tcgetattr(fd, &modes) != 0 || ::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) {
     ::close(fd);
     return false;
   }
   gSavedModes = modes;
-  gTerminalFd = fd;
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT})
-    std::signal(signal, RestoreFromSignal);
+  fd_ = fd;
+  resizeFd_ = pipeFds[0];
+  resized_ = false;
+  gResizeWrite = pipeFds[1];
+  struct sigaction winch {};
+  winch.sa_handler = OnWinch;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  ::sigaction(SIGWINCH, &winch, &gPreviousWinch);
+  WatchTerminal(fd_, gSavedModes, kLeave);
+  TakeRaw();
+  utf8_ = utf8;
+  colour_ = colour;
+  ReadSize();
+  shownValid_ = false;
+  Write(kTake);
+  return true;
+}
+
+void Terminal::TakeRaw() {
+  struct termios modes = gSavedModes;
   ::cfmakeraw(&modes);
   modes.c_cc[VMIN] = 1;
   modes.c_cc[VTIME] = 0;
-  ::tcsetattr(fd, TCSAFLUSH, &modes);
-  fd_ = fd;
-  utf8_ = utf8;
-  colour_ = colour;
+  ::tcsetattr(fd_, TCSAFLUSH, &modes);
+}
+
+void Terminal::ReadSize() {
   struct winsize size {};
-  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+  if (::ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
     width_ = size.ws_col;
     height_ = size.ws_row;
   }
-  shownValid_ = false;
-  Write("\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[2J");
-  return true;
 }
 
 void Terminal::SetTitle(const std::string& title) {
@@ -124,9 +150,13 @@ void Terminal::Close() {
     return;
   Write(kLeave);
   ::tcsetattr(fd_, TCSAFLUSH, &gSavedModes);
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT})
-    std::signal(signal, SIG_DFL);
-  gTerminalFd = -1;
+  ForgetTerminal();
+  ::sigaction(SIGWINCH, &gPreviousWinch, nullptr);
+  const int resizeWrite = gResizeWrite;
+  gResizeWrite = -1;
+  ::close(resizeWrite);
+  ::close(resizeFd_);
+  resizeFd_ = -1;
   ::close(fd_);
   fd_ = -1;
 }
@@ -136,19 +166,19 @@ void Terminal::Suspend() {
     return;
   Write(kLeave);
   ::tcsetattr(fd_, TCSAFLUSH, &gSavedModes);
+  // Given back as it was: whoever takes it now (the pager) gives it back.
+  ForgetTerminal();
 }
 
 void Terminal::Resume() {
   if (fd_ < 0)
     return;
-  struct termios modes = gSavedModes;
-  ::cfmakeraw(&modes);
-  modes.c_cc[VMIN] = 1;
-  modes.c_cc[VTIME] = 0;
-  ::tcsetattr(fd_, TCSAFLUSH, &modes);
+  WatchTerminal(fd_, gSavedModes, kLeave);
+  TakeRaw();
   pending_.clear();
+  ReadSize();
   shownValid_ = false;
-  Write("\x1b[22;0t\x1b[?1049h\x1b[?25l\x1b[2J" + title_);
+  Write(kTake + title_);
 }
 
 void Terminal::Write(const std::string& text) {
@@ -169,6 +199,8 @@ void Terminal::Show(const Screen& screen) {
   const bool sameSize =
       shownValid_ && shown_.Width() == screen.Width() && shown_.Height() == screen.Height();
   std::string out = "\x1b[?25l";
+  if (!sameSize)
+    out += "\x1b[0m\x1b[2J";  // a new size: nothing of the old layout may stay
   for (int y = 0; y < screen.Height(); ++y) {
     bool changed = !sameSize;
     for (int x = 0; x < screen.Width() && !changed; ++x)
@@ -207,26 +239,34 @@ void Terminal::Show(const Screen& screen) {
   shownValid_ = true;
 }
 
-// Reads what the terminal has sent, waiting at most `timeoutMs` (-1: until
-// something comes). Returns false on timeout or when the terminal is gone.
-bool Terminal::Fill(int timeoutMs) {
-  struct pollfd wait {
-    fd_, POLLIN, 0
-  };
+// Waits at most `timeoutMs` (-1: until something comes) for the terminal to
+// send something, which is added to what is pending, or for its size to
+// change.
+Terminal::Wait Terminal::Fill(int timeoutMs) {
+  struct pollfd waits[2] = {{fd_, POLLIN, 0}, {resizeFd_, POLLIN, 0}};
   for (;;) {
-    const int ready = ::poll(&wait, 1, timeoutMs);
+    const int ready = ::poll(waits, 2, timeoutMs);
     if (ready < 0 && errno == EINTR)
       continue;
-    if (ready <= 0)
-      return false;
+    if (ready < 0)
+      return Wait::Gone;
+    if (ready == 0)
+      return Wait::Timeout;
+    if (waits[1].revents & POLLIN) {
+      char drained[64];
+      while (::read(resizeFd_, drained, sizeof drained) > 0) {
+      }
+      resized_ = true;
+      return Wait::Resized;
+    }
     char buffer[256];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      return false;
+      return Wait::Gone;
     pending_.append(buffer, static_cast<std::size_t>(n));
-    return true;
+    return Wait::Input;
   }
 }
 
@@ -234,16 +274,25 @@ bool Terminal::ReadKey(Key& key) {
   if (fd_ < 0)
     return false;
   for (;;) {
-    if (pending_.empty() && !Fill(-1))
-      return false;
+    if (resized_) {
+      resized_ = false;
+      ReadSize();
+      key = Key{KeyCode::Resize};
+      return true;
+    }
+    if (pending_.empty()) {
+      if (Fill(-1) == Wait::Gone)
+        return false;
+      continue;
+    }
     std::size_t used = DecodeKey(pending_, false, key);
     if (used == 0) {
       // The start of a sequence: the rest follows at once or not at all (a
       // lone Esc).
-      if (!Fill(50))
-        used = DecodeKey(pending_, true, key);
-      else
+      const Wait more = Fill(50);
+      if (more == Wait::Input || more == Wait::Resized)
         continue;
+      used = DecodeKey(pending_, true, key);
     }
     pending_.erase(0, used);
     return true;

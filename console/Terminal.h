@@ -1,7 +1,12 @@
 // The terminal the console host draws on when it runs interactively: the
 // controlling terminal in raw mode on its alternate screen, showing copies of
-// the screen model and reading keys. Closing it (also on SIGTERM and SIGHUP)
-// gives the user back the terminal as it was.
+// the screen model and reading keys. A change of the terminal's size
+// (SIGWINCH) comes as the Resize key. Closing it gives the user back the
+// terminal as it was; so does a signal that ends the program while it is open,
+// once InstallSignalCleanup has been called.
+//
+// The host reaches a terminal through its size, Show and ReadKey, which a
+// test's terminal replaces.
 #pragma once
 
 #include <string>
@@ -14,7 +19,7 @@ namespace kestrin::console {
 class Terminal {
  public:
   Terminal() = default;
-  ~Terminal();
+  virtual ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
@@ -33,26 +38,36 @@ class Terminal {
   void SetTitle(const std::string& title);
 
   // Gives the terminal back for a while (to the pager), and takes it again;
-  // after Resume the next Show redraws everything.
+  // after Resume the size is read afresh and the next Show redraws
+  // everything.
   void Suspend();
   void Resume();
 
-  // The terminal's size when it was opened (80 by 25 when it does not say).
-  int Width() const { return width_; }
-  int Height() const { return height_; }
+  // The terminal's size as last read: when it was opened or resumed, and at
+  // each Resize key (80 by 25 when it does not say).
+  virtual int Width() const { return width_; }
+  virtual int Height() const { return height_; }
 
   // Shows `screen`: the rows that differ from what is shown are redrawn, then
   // the cursor is placed or hidden.
-  void Show(const Screen& screen);
+  virtual void Show(const Screen& screen);
 
-  // Waits for one key. Returns false when the terminal is gone.
-  bool ReadKey(Key& key);
+  // Waits for one key; a change of size is the Resize key, after which
+  // Width and Height give the new size. Returns false when the terminal is
+  // gone.
+  virtual bool ReadKey(Key& key);
 
  private:
+  enum class Wait { Input, Resized, Timeout, Gone };
+
   void Write(const std::string& text);
-  bool Fill(int timeoutMs);
+  Wait Fill(int timeoutMs);
+  void ReadSize();
+  void TakeRaw();
 
   int fd_ = -1;
+  int resizeFd_ = -1;  // the reading end of the size-change pipe
+  bool resized_ = false;
   int width_ = 80;
   int height_ = 25;
   bool utf8_ = false;

@@ -1,7 +1,9 @@
 // kestrin: the console host. It loads the plugin module as the file manager
 // does, gives it a terminal's services (the edited file and its block, the
 // dialog, message boxes, screen snapshots, the viewer), picks the plugin's
-// editor menu item once, and shows the report.
+// editor menu item once (again at the user's wish on a terminal), and shows
+// the report. It chooses the settings file the module uses and says when a
+// save did not reach it.
 #include <fcntl.h>
 #include <langinfo.h>
 #include <sys/stat.h>
@@ -22,7 +24,10 @@
 #include "ModuleLoader.h"
 #include "Options.h"
 #include "ReportViewer.h"
+#include "SettingsFile.h"
+#include "SignalCleanup.h"
 #include "Terminal.h"
+#include "kestrin/Version.h"
 
 namespace {
 
@@ -101,6 +106,8 @@ std::optional<std::string> PromptPassword(const std::string& prompt) {
   struct termios saved {};
   const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
   if (isTerminal) {
+    // Ctrl+C at the prompt must not leave the terminal without its echo.
+    WatchTerminal(fd, saved, "\n");
     struct termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ICANON;
@@ -112,8 +119,10 @@ std::optional<std::string> PromptPassword(const std::string& prompt) {
   while (::read(fd, &ch, 1) == 1 && ch != '\n' && ch != '\r')
     password.push_back(ch);
   written = ::write(fd, "\n", 1);
-  if (isTerminal)
+  if (isTerminal) {
     ::tcsetattr(fd, TCSAFLUSH, &saved);
+    ForgetTerminal();
+  }
   ::close(fd);
   return password;
 }
@@ -143,6 +152,11 @@ int Run(int argc, char** argv) {
     std::cout << HelpText();
     return kExitReport;
   }
+  if (options.version) {
+    std::cout << "kestrin " KESTRIN_VERSION "\n";
+    return kExitReport;
+  }
+  InstallSignalCleanup();
 
   const std::string directory = ProgramDirectory();
 #ifdef KESTRIN_BUILT_MODULE
@@ -172,14 +186,27 @@ int Run(int argc, char** argv) {
   if (!lang::ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
     return Fail(error);
 
-  // The module binds the client library named here on its first logon.
-  if (!options.ociLibrary.empty()) {
+  // The module's settings file is the one checked here.
+  std::string settingsPath;
+  if (!ChooseSettingsFile(ProcessSettingsEnvironment(), settingsPath, error))
+    return Fail(error);
+  if (!settingsPath.empty())
+    ::setenv("KESTRIN_REGISTRY", settingsPath.c_str(), 1);
+
+  // The module binds the client library named here on its first logon; with
+  // "installed" it looks for the system's Oracle client itself.
+  if (options.ociLibrary == "installed") {
+    ::unsetenv("KESTRIN_OCI_LIBRARY");
+  } else if (!options.ociLibrary.empty()) {
     ::setenv("KESTRIN_OCI_LIBRARY", options.ociLibrary.c_str(), 1);
   } else if (const char* named = std::getenv("KESTRIN_OCI_LIBRARY"); !named || !named[0]) {
     const std::string demo = Locate("", directory + "/libkestrin-oracle-sim.so", builtDemo);
     if (!demo.empty())
       ::setenv("KESTRIN_OCI_LIBRARY", demo.c_str(), 1);
   }
+
+  if (!options.ociApi.empty())
+    ::setenv("KESTRIN_OCI_API", options.ociApi.c_str(), 1);
 
   std::string content;
   if (!ReadInput(options.file, content, error))
@@ -216,6 +243,16 @@ int Run(int argc, char** argv) {
   // The screen model takes the terminal's size, so the terminal opens first.
   const bool onTerminal = interactive && terminal.Open(utf8, colour);
   int status = kExitNoReport;
+  bool reportFailed = false;
+  bool settingsWarned = false;
+  // Lines for standard error wait while the terminal shows the screen.
+  std::vector<std::string> notices;
+  const auto notice = [&](const std::string& line) {
+    if (terminal.IsOpen())
+      notices.push_back(line);
+    else
+      std::cerr << line << '\n';
+  };
   {
     ConsoleHost host(std::move(messages), editor, EditorTitle(options, editor), input,
                      onTerminal ? &terminal : nullptr, std::cerr, utf8 && ::isatty(STDERR_FILENO));
@@ -246,13 +283,25 @@ int Run(int argc, char** argv) {
     const bool toTerminal = ::isatty(STDOUT_FILENO);
     host.DrawEditor();
     do {
+      const SettingsFileStamp settingsBefore = StampSettingsFile(settingsPath);
       module.openPlugin(kOpenFromEditor, 0);
+      if (host.TakeConfirmation() && !settingsWarned &&
+          StampSettingsFile(settingsPath) == settingsBefore) {
+        notice(UnsavedSettingsWarning(settingsPath));
+        settingsWarned = true;
+      }
       const std::vector<ViewRequest> views = host.TakeViewRequests();
       if (!views.empty() && toTerminal)
         terminal.Suspend();
-      for (const ViewRequest& view : views)
-        if (ShowReport(view, toTerminal, std::cout))
+      for (const ViewRequest& view : views) {
+        const ReportOutcome outcome = ShowReport(view, toTerminal, std::cout);
+        if (outcome.shown)
           status = kExitReport;
+        if (!outcome.problem.empty()) {
+          notice("kestrin: " + outcome.problem);
+          reportFailed = true;
+        }
+      }
       if (!views.empty() && toTerminal)
         terminal.Resume();
     } while (host.WaitForNextCommand());
@@ -260,7 +309,9 @@ int Run(int argc, char** argv) {
     module.exitFar();
   }
   UnloadModule(module);
-  return status;
+  for (const std::string& line : notices)
+    std::cerr << line << '\n';
+  return reportFailed ? kExitNoReport : status;
 }
 
 }  // namespace

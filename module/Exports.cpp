@@ -1,6 +1,8 @@
 // The module's four exported entry points. They are thin: each forwards to the
 // one Module of the process, which runs on the platform the module was built
-// for and binds that platform's Oracle client library on first need.
+// for and binds that platform's Oracle client library on first need. The
+// Module is a function's static, destroyed while the system unloads the
+// module; the client library is unloaded by ExitFAR, never then.
 #include "host/FarAbi.h"
 #include "platform/Platform.h"
 #include "plugin/Module.h"
@@ -35,7 +37,7 @@ KESTRIN_EXPORT kestrin::HostHandle KESTRIN_HOST_CALL OpenPlugin(int openFrom, in
 }
 
 KESTRIN_EXPORT void KESTRIN_HOST_CALL ExitFAR() {
-  TheModule().ExitFAR();
+  TheModule().Shutdown();
 }
 
 }  // extern "C"

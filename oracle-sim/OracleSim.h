@@ -1,45 +1,90 @@
 // The simulated Oracle server: an in-process stand-in for the Oracle client
-// library (version-7 call set) with a small SQL engine, a rule-based planner
-// for EXPLAIN PLAN and a demo database. Tests of the module reach it through
-// SimCalls() and steer it with the functions below; the loadable libraries
-// built from the same code (libkestrin-oracle-sim.so, OCIW32.dll) read their
-// settings from the environment instead (see README.md).
+// library (the version-7 call set and the current one) with a small SQL
+// engine, a rule-based planner for EXPLAIN PLAN and a demo database. Tests
+// of the module reach it through SimCalls() and SimCurrentCalls() and steer
+// it with the functions below; the loadable libraries built from the same
+// code (libkestrin-oracle-sim.so, OCIW32.dll, oci.dll) read their settings
+// from the environment instead (see README.md).
 //
 // Every function here may be called at any time; they and the calls share
 // one lock, so a test may use them from any thread.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "oracle/CurrentCalls.h"
 #include "oracle/OciCalls.h"
 
 namespace kestrin::sim {
 
-// The ten calls served by the in-process simulator.
+// The ten version-7 calls served by the in-process simulator.
 const OciCalls& SimCalls();
 
-// Back to the demo database as built: no sessions or cursors, no plan
-// tables, no injected failures or overrides, an empty call log, every call
-// count at zero.
+// The current calls (OCIEnvCreate ... OCIErrorGet) served by the in-process
+// simulator, on the same sessions, cursors and database as SimCalls().
+const CurrentCalls& SimCurrentCalls();
+
+// Back to the demo database as built: no sessions, cursors or handles, no
+// plan tables, no injected failures or overrides, an empty call log, every
+// call count and the round trips at zero, no latency.
 void Reset();
 
 // --- Failure injection ------------------------------------------------------
 
 // Makes the occurrence-th call (from 1, counted from the last Reset) of the
-// named call ("olog", "oopen", ..., "oerhms") fail with Oracle error `code`:
-// olog returns the code; the others return it and set it as the cursor (or
-// logon) area's return code. For ofetch, code 2 makes that fetch pass over
-// the next row (the row is consumed, 2 is returned) and code 4 makes it
-// report the end of the rows (4 is returned, the return code is 1403; no row
-// is consumed). An injected oerhms returns 0 and writes nothing.
+// named call ("olog", "oopen", ..., "oerhms", "OCIEnvCreate", ...,
+// "OCIErrorGet"; any case) fail with Oracle error `code`.
+//
+// Version-7 calls: olog returns the code; the others return it and set it
+// as the cursor (or logon) area's return code. For ofetch, code 2 makes that
+// fetch pass over the next row (the row is consumed, 2 is returned) and code
+// 4 makes it report the end of the rows (4 is returned, the return code is
+// 1403; no row is consumed). An injected oerhms returns 0 and writes nothing.
+//
+// Current calls, once their handles are found good: OCI_ERROR with ORA-code
+// on the error handle, and nothing done. OCIEnvCreate still gives its
+// environment handle, with the error on it (OCIErrorGet with
+// OCI_HTYPE_ENV); OCIHandleAlloc allocates nothing and puts the error on
+// the environment; OCIHandleFree frees nothing; OCIErrorGet writes nothing.
+// For OCIStmtFetch2, code 1403 reports the end of the rows instead
+// (OCI_NO_DATA, no row consumed).
 void InjectFailure(std::string_view call, int occurrence, int code);
 // The same as InjectFailure("ofetch", fetchOccurrence, 2).
 void InjectFetchSkip(int fetchOccurrence);
 // While set, every oerhms returns 0 and writes nothing.
 void SetOerhmsFails(bool fails);
+
+// --- Handles, round trips and latency ----------------------------------------
+
+// The current call set's live handles, by type.
+struct HandleCounts {
+  int environments = 0;
+  int errors = 0;
+  int services = 0;  // service contexts
+  int statements = 0;
+  int defines = 0;
+
+  int Total() const { return environments + errors + services + statements + defines; }
+  bool operator==(const HandleCounts&) const = default;
+};
+
+// How many handles of each type are allocated and not yet freed. A service
+// context goes with OCILogoff, a statement with OCIStmtRelease, its defines
+// with it, and every handle with the environment it hangs under.
+HandleCounts LiveHandles();
+
+// The round trips to the server since the last Reset, by both call sets
+// (see README.md for what each call costs).
+long RoundTrips();
+
+// Every round trip from now on waits this long, as a network link would,
+// after the call has done its work. Zero (the default) waits not at all.
+void SetLatency(std::chrono::microseconds perRoundTrip);
+std::chrono::microseconds Latency();
 
 // --- Plans ------------------------------------------------------------------
 
@@ -63,12 +108,14 @@ void SetPlanOverride(std::vector<PlanRow> rows);
 // --- The call log -------------------------------------------------------------
 
 struct CallRecord {
-  std::string name;      // "olog", "oparse", ...
-  std::string sql;       // oparse: the statement's text
-  std::string user;      // olog: the user-name argument (the connect string) as given
-  int position = 0;      // odefin
-  int bufferLength = 0;  // odefin
-  int type = 0;          // odefin: the external type
+  std::string name;      // "olog", "oparse", ..., "OCILogon", "OCIStmtPrepare2", ...
+  std::string sql;       // oparse, OCIStmtPrepare2: the statement's text
+  std::string user;      // olog: the user-name argument (the connect string) as given;
+                         // OCILogon: the user name
+  std::string database;  // OCILogon: the database argument
+  int position = 0;      // odefin, OCIDefineByPos
+  int bufferLength = 0;  // odefin, OCIDefineByPos
+  int type = 0;          // odefin, OCIDefineByPos: the external type
   int result = 0;        // what the call returned
 };
 
@@ -130,9 +177,14 @@ struct FailureEntry {
 // Nothing when any entry is malformed or names no known call.
 std::optional<std::vector<FailureEntry>> ParseFailureList(std::string_view text);
 
-// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS and KESTRIN_SIM_LOG
-// from the environment on top of the current state. A malformed
-// KESTRIN_SIM_FAIL is ignored as a whole.
+// Reads the KESTRIN_SIM_LATENCY_MS syntax: milliseconds, with up to three
+// decimals ("20", "0.25"), at most 60000. Nothing for anything else.
+std::optional<std::chrono::microseconds> ParseLatency(std::string_view text);
+
+// Applies KESTRIN_SIM_FAIL, KESTRIN_SIM_OERHMS_FAILS, KESTRIN_SIM_LOG and
+// KESTRIN_SIM_LATENCY_MS from the environment on top of the current state.
+// A malformed KESTRIN_SIM_FAIL or KESTRIN_SIM_LATENCY_MS is ignored as a
+// whole.
 void ConfigureFromEnvironment();
 
 }  // namespace kestrin::sim

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The plugin from a terminal, against the demo database: installs what is
-# missing, builds the console host (release preset) and explains the SQL
-# statement in the C string of examples/payroll.c (lines 11 to 16). The
-# report shows in $PAGER (default less) on a terminal, and is printed
+# The plugin from a terminal, against the demo database: installs the few
+# packages the demo needs when they are missing (a C++ compiler, CMake, make,
+# and less to page the report), builds the console host alone (a release
+# build in build/demo, without the tests and their libraries) and explains
+# the SQL statement in the C string of examples/payroll.c (lines 11 to 16).
+# The report shows in $PAGER (default less) on a terminal, and is printed
 # otherwise.
 #
 #   scripts/demo.sh                 the dialog confirmed for you (user scott)
@@ -20,13 +22,13 @@ if [ "${1-}" = "--interactive" ] || [ "${1-}" = "-i" ]; then
   shift
 fi
 
-scripts/setup.sh
-cmake --preset release >/dev/null
-cmake --build build/release -j"$(nproc)" --target kestrin >/dev/null
+scripts/install-packages.sh cmake g++ make less
+cmake -S . -B build/demo -DCMAKE_BUILD_TYPE=Release -DKESTRIN_BUILD_TESTS=OFF >/dev/null
+cmake --build build/demo -j"$(nproc)" --target kestrin >/dev/null
 
 # The demo keeps its settings apart from the user's own.
-export KESTRIN_REGISTRY="${KESTRIN_REGISTRY:-$PWD/build/release/demo-registry.reg}"
-kestrin=(build/release/console/kestrin --user=scott --alias= --plan-table=plan_table
+export KESTRIN_REGISTRY="${KESTRIN_REGISTRY:-$PWD/build/demo/demo-registry.reg}"
+kestrin=(build/demo/console/kestrin --user=scott --alias= --plan-table=plan_table
          --build=1 --drop=0 --auto-disconnect=1)
 
 if [ "$interactive" -eq 1 ]; then

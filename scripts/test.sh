@@ -43,11 +43,9 @@ if ls fuzz/*/CMakeLists.txt >/dev/null 2>&1; then
   echo "== fuzz targets, short runs"
   cmake --preset fuzz >/dev/null
   cmake --build build/fuzz -j"$jobs"
-  for target in build/fuzz/fuzz/*/fuzz_*; do
-    [ -x "$target" ] || continue
-    echo "-- $(basename "$target")"
-    "$target" -max_total_time=20 -print_final_stats=0 2>&1 | tail -n 2
-  done
+  # From each target's seed corpus, in a scratch copy; longer runs by hand
+  # with scripts/fuzz.sh SECONDS.
+  KESTRIN_BUILD_JOBS=$jobs scripts/fuzz.sh 20
 fi
 
 echo "== all tests passed"

@@ -16,7 +16,7 @@
 
 #include "capture/CaptureStatement.h"
 #include "host/Messages.h"
-#include "platform/Platform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "plugin/Module.h"
 #include "text/TextHelpers.h"
 
@@ -296,7 +296,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // One module for the whole run: each capture must release the tables of
   // the one before.
   static std::unique_ptr<Module> module = [] {
-    auto m = std::make_unique<Module>(NativePlatform());
+    static MemoryPlatform platform;  // the capture touches none of it
+    auto m = std::make_unique<Module>(platform);
     m->SetStartupInfo(&record);
     return m;
   }();

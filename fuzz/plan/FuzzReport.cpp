@@ -18,7 +18,8 @@
 
 #include "host/Messages.h"
 #include "plan/Report.h"
-#include "platform/Platform.h"
+#include "platform/memory/FaultInjectionPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 #include "plugin/Module.h"
 
 namespace kestrin {
@@ -34,66 +35,6 @@ namespace {
     if (!(condition))    \
       Fail(#condition);  \
   } while (false)
-
-// --- The report, kept in memory ------------------------------------------------
-
-class MemoryFile final : public OutputFile {
- public:
-  std::string text;
-  bool open = false;
-  bool failOpen = false;
-  bool Open(const char*) override {
-    open = !failOpen;
-    return open;
-  }
-  void Write(std::string_view t) override {
-    CHECK(open);
-    for (char c : t) {
-      if (c == '\n')
-        text += '\r';
-      text += c;
-    }
-  }
-  void EndLine() override { Write("\n"); }
-  void Close() override { open = false; }
-};
-
-class MemoryPlatform final : public Platform {
- public:
-  MemoryFile file;
-  bool failName = false;
-
-  RegistryKey OpenKey(const char*) override { return nullptr; }
-  RegistryKey CreateKey(const char*) override { return nullptr; }
-  bool QueryValue(RegistryKey, const char*, std::uint32_t*, void*, std::uint32_t*) override {
-    return false;
-  }
-  bool SetValue(RegistryKey, const char*, std::uint32_t, const void*, std::uint32_t) override {
-    return false;
-  }
-  void CloseKey(RegistryKey) override {}
-  LocalTime GetLocalTime() override { return {1999, 7, 4, 9, 5, 3, 7}; }
-  char PathSeparator() const override { return '/'; }
-  std::uint32_t GetTempPath(std::uint32_t size, char* buffer) override {
-    constexpr std::string_view dir = "/fuzz/";
-    if (size <= dir.size())
-      return 0;
-    std::memcpy(buffer, dir.data(), dir.size() + 1);
-    return static_cast<std::uint32_t>(dir.size());
-  }
-  bool CreateDirectory(const char*) override { return true; }
-  std::uint32_t GetTempFileName(const char* directory, const char*, std::uint32_t,
-                                char* out) override {
-    if (failName)
-      return 0;
-    CHECK(std::string_view(directory) == "/fuzz/VerUdor/");
-    std::memcpy(out, "/fuzz/VerUdor/KST0001.tmp", 26);
-    return 1;
-  }
-  std::uint32_t GetLastError() override { return 5; }
-  OutputFile& ReportFile() override { return file; }
-  bool BindClientLibrary(OciCalls&, char*, std::size_t) override { return false; }
-};
 
 // --- The host -----------------------------------------------------------------
 
@@ -434,7 +375,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kestrin;
   FuzzedDataProvider in(data, size);
 
-  MemoryPlatform platform;
+  // The platform in memory, its temporary directory "/fuzz/".
+  MemoryPlatform memory;
+  memory.SetTempDirectory("/fuzz/");
+  FaultInjectionPlatform platform(memory);
   auto module = std::make_unique<Module>(platform, &kCalls);
   PluginStartupInfo record{};
   record.StructSize = sizeof record;
@@ -469,8 +413,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetText(state.EchoBuffer, echo);
   SetText(state.CurrentConnection, "scott");
   state.SavedScreen = HostSaveScreen(0, 0, -1, -1);
-  platform.failName = in.ConsumeIntegralInRange(0, 31) == 0;
-  platform.file.failOpen = in.ConsumeIntegralInRange(0, 31) == 0;
+  const bool failName = in.ConsumeIntegralInRange(0, 31) == 0;
+  const bool failOpen = in.ConsumeIntegralInRange(0, 31) == 0;
+  if (failName)
+    platform.Fail(PlatformCall::GetTempFileName, 0, 5);
+  if (failOpen)
+    platform.Fail(PlatformCall::ReportOpen, 0, 5);
   s.plan = ReadQuery(in, false);
   s.index = ReadQuery(in, true);
 
@@ -485,17 +433,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   CHECK(state.PlanTable == tableBefore && state.StatementId == idBefore);
   CHECK(state.EchoBuffer == echoBefore);
   CHECK(state.ErrorTextBuffer.back() == '\0');
-  CHECK(!platform.file.open);
+  CHECK(!memory.ReportFileOpen());
 
-  const bool reportMade = s.plan.failingCall == 0 && !platform.failName && !platform.file.failOpen;
+  const std::vector<std::string> files = memory.FilesIn("/fuzz/VerUdor");
+  const bool reportMade = s.plan.failingCall == 0 && !failName && !failOpen;
   if (!reportMade) {
-    CHECK(platform.file.text.empty() && !s.indexParsed);
+    for (const std::string& file : files)
+      CHECK(memory.FileContent(file).empty());
+    CHECK(!s.indexParsed);
     CHECK((flags & PlanWritten) == 0);
     return 0;
   }
   bool planWritten = false;
   const std::string expected = WithCrLf(Expected(s, echo, planWritten));
-  CHECK(platform.file.text == expected);
+  CHECK(files.size() == 1 && files[0] == std::string(View(state.ReportPath)));
+  CHECK(memory.FileContent(files[0]) == expected);
   CHECK(((flags & PlanWritten) != 0) == planWritten);
   CHECK(((flags & IndexReportFailed) != 0) != ((flags & IndexReportDone) != 0));
   script = nullptr;

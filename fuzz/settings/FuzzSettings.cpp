@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/posix/RegistryFile.h"
+#include "platform/posix/RegistryText.h"
 
 namespace {
 

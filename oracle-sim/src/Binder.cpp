@@ -639,10 +639,6 @@ std::string Canonical(const Expr& e) {
   return out;
 }
 
-bool IsAggregate(const Expr& e) {
-  return e.kind == ExprKind::Function && e.slot >= 0;
-}
-
 void DescribeView(ViewKind view, BoundSource& s) {
   switch (view) {
     case ViewKind::None:

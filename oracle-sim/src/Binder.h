@@ -24,8 +24,6 @@ void BindStatement(Statement& statement, Catalog& catalog, const SessionUser& us
 // the same thing from the same columns.
 std::string Canonical(const Expr& e);
 
-bool IsAggregate(const Expr& e);
-
 // The columns and rows of a dictionary view or public table as the user sees it.
 void DescribeView(ViewKind view, BoundSource& source);
 std::vector<Row> ViewRows(ViewKind view, const Catalog& catalog, const SessionUser& user);

@@ -78,7 +78,6 @@ class Catalog {
   std::vector<const Index*> IndexesOn(const Table& table) const;
   const std::vector<std::unique_ptr<Table>>& tables() const { return tables_; }
   const std::vector<Index>& indexes() const { return indexes_; }
-  const std::vector<User>& users() const { return users_; }
 
  private:
   std::vector<User> users_;

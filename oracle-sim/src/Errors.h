@@ -1,5 +1,5 @@
 // Oracle error numbers raised by the simulated server and the texts oerhms
-// gives for them.
+// and OCIErrorGet give for them.
 #pragma once
 
 #include <cstddef>
@@ -88,6 +88,15 @@ inline constexpr int kDateNotValid = 1858;
 inline constexpr int kUserNotFound = 1918;
 inline constexpr int kOutOfMemory = 4030;
 inline constexpr int kUnresolvedService = 12154;
+
+// Errors of the current call set's client side.
+inline constexpr int kMissingParameter = 1009;
+inline constexpr int kIllegalAttribute = 24315;
+inline constexpr int kZeroIterations = 24333;
+inline constexpr int kStatementNotPrepared = 24337;
+inline constexpr int kTruncatedOrNullFetch = 24345;
+inline constexpr int kDefineNotDone = 24374;
+inline constexpr int kInvalidFetch = 24391;
 }  // namespace ora
 
 }  // namespace kestrin::sim

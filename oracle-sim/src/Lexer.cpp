@@ -1,6 +1,7 @@
 #include "Lexer.h"
 
 #include "Errors.h"
+#include "text/AsciiCase.h"
 
 namespace kestrin::sim {
 
@@ -17,10 +18,6 @@ bool IsWordStart(char c) {
 }
 bool IsWordPart(char c) {
   return IsWordStart(c) || IsDigit(c) || c == '_' || c == '$' || c == '#';
-}
-
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 }  // namespace
@@ -57,7 +54,7 @@ std::vector<Token> Tokenize(std::string_view sql) {
     if (IsWordStart(c)) {
       token.kind = TokenKind::Word;
       while (i < n && IsWordPart(sql[i])) {
-        token.text += Upper(sql[i]);
+        token.text += UpperAscii(sql[i]);
         ++i;
       }
     } else if (c == '"') {

@@ -62,6 +62,7 @@ constexpr Message kMessages[] = {
     {1005, "null password given; logon denied"},
     {1007, "variable not in select list"},
     {1008, "not all variables bound"},
+    {1009, "missing mandatory parameter"},
     {1012, "not logged on"},
     {1017, "invalid username/password; logon denied"},
     {1031, "insufficient privileges"},
@@ -108,6 +109,12 @@ constexpr Message kMessages[] = {
     {12154, "TNS:could not resolve service name"},
     {12203, "TNS:unable to connect to destination"},
     {12541, "TNS:no listener"},
+    {24315, "illegal attribute type"},
+    {24333, "zero iteration count"},
+    {24337, "statement handle not prepared"},
+    {24345, "A Truncation or null fetch error occurred"},
+    {24374, "define not done before fetch or execute and fetch"},
+    {24391, "invalid fetch operation"},
 };
 
 }  // namespace

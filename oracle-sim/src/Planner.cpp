@@ -191,7 +191,6 @@ double ColumnWidth(const BoundSource& s, std::size_t column) {
 
 struct Access {
   int rank = 15;  // the rule-based optimizer's ranking: lower is better
-  bool fullScan = true;
   NodePtr node;
 };
 
@@ -572,7 +571,6 @@ class Planner {
     const std::set<int> needed = Needed(b, source, extra_);
     const bool indexOnly =
         std::includes(indexed.begin(), indexed.end(), needed.begin(), needed.end());
-    best.fullScan = false;
     if (indexOnly) {
       index->card = unique ? 1 : Selected(rows, predicates);
       best.node = std::move(index);

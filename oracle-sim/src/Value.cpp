@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Errors.h"
+#include "text/AsciiCase.h"
 
 namespace kestrin::sim {
 
@@ -53,23 +54,9 @@ constexpr std::array<const char*, 12> kMonthNames = {
 constexpr std::array<const char*, 7> kDayNames = {"THURSDAY", "FRIDAY",  "SATURDAY", "SUNDAY",
                                                   "MONDAY",   "TUESDAY", "WEDNESDAY"};
 
-char Upper(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-  if (text.size() - at < word.size()) {
-    return false;
-  }
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    if (Upper(text[at + i]) != word[i]) {
-      return false;
-    }
-  }
-  return true;
+  return text.size() - at >= word.size() &&
+         SameIgnoringAsciiCase(text.substr(at, word.size()), word);
 }
 
 // The elements of a date format model, longest first where one is a prefix
@@ -97,11 +84,11 @@ bool IsFormatPunctuation(char c) {
 // Applies the case of the element as written ("Mon", "MON", "mon") to a name.
 std::string CasedName(std::string_view written, const char* name, std::size_t length) {
   std::string out(name, std::min(length, std::strlen(name)));
-  const bool firstUpper = !written.empty() && Upper(written[0]) == written[0];
-  const bool secondUpper = written.size() > 1 && Upper(written[1]) == written[1];
+  const bool firstUpper = !written.empty() && UpperAscii(written[0]) == written[0];
+  const bool secondUpper = written.size() > 1 && UpperAscii(written[1]) == written[1];
   for (std::size_t i = 0; i < out.size(); ++i) {
     if (!(i == 0 ? firstUpper : secondUpper)) {
-      out[i] = Lower(out[i]);
+      out[i] = LowerAscii(out[i]);
     }
   }
   return out;
@@ -443,8 +430,8 @@ DateValue ParseDate(std::string_view text, std::string_view format) {
           pm = true;
         }
         while (at < text.size() && text[at] != ' ' &&
-               (Upper(text[at]) == 'A' || Upper(text[at]) == 'P' || Upper(text[at]) == 'M' ||
-                text[at] == '.')) {
+               (UpperAscii(text[at]) == 'A' || UpperAscii(text[at]) == 'P' ||
+                UpperAscii(text[at]) == 'M' || text[at] == '.')) {
           ++at;
         }
         break;

@@ -1,10 +1,12 @@
-// The settings read from the environment: the failure list's syntax and
-// what ConfigureFromEnvironment makes of each variable.
+// The settings read from the environment: the failure list's and the
+// latency's syntax, and what ConfigureFromEnvironment makes of each
+// variable.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 
+#include "CurrentSession.h"
 #include "SimSession.h"
 
 namespace kestrin::sim::testing {
@@ -21,6 +23,9 @@ TEST(FailureListTest, Parses) {
       {"oopen#1=1017,ofetch#3=2", List{{"oopen", 1, 1017}, {"ofetch", 3, 2}}},
       {" OPARSE # 2 = 942 ,  oerhms#1=1 ", List{{"oparse", 2, 942}, {"oerhms", 1, 1}}},
       {"olog#10=12154", List{{"olog", 10, 12154}}},
+      {"OCIStmtExecute#2=3113, ocilogon#1=1017",
+       List{{"ocistmtexecute", 2, 3113}, {"ocilogon", 1, 1017}}},
+      {"OCIStmtFetch#1=1403", std::nullopt},
       {"", List{}},
       {"   ", List{}},
       {"oopen#1", std::nullopt},
@@ -42,14 +47,50 @@ TEST(FailureListTest, Parses) {
   }
 }
 
+TEST(LatencyTest, Parses) {
+  using std::chrono::microseconds;
+  const std::pair<const char*, std::optional<microseconds>> cases[] = {
+      {"0", microseconds{0}},
+      {"20", microseconds{20'000}},
+      {" 7 ", microseconds{7'000}},
+      {"0.25", microseconds{250}},
+      {"1.5", microseconds{1'500}},
+      {"0.001", microseconds{1}},
+      {"60000", microseconds{60'000'000}},
+      {"60000.001", std::nullopt},
+      {"100000", std::nullopt},
+      {"0.0001", std::nullopt},
+      {"", std::nullopt},
+      {"-5", std::nullopt},
+      {"5ms", std::nullopt},
+      {".5", std::nullopt},
+      {"5.", std::nullopt},
+      {"1e3", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(ParseLatency(text), expected) << "'" << text << "'";
+  }
+}
+
 class EnvironmentTest : public SimTest {
  protected:
   ~EnvironmentTest() override {
     unsetenv("KESTRIN_SIM_FAIL");
     unsetenv("KESTRIN_SIM_OERHMS_FAILS");
     unsetenv("KESTRIN_SIM_LOG");
+    unsetenv("KESTRIN_SIM_LATENCY_MS");
   }
 };
+
+TEST_F(EnvironmentTest, SetsTheLatency) {
+  setenv("KESTRIN_SIM_LATENCY_MS", "2.5", 1);
+  ConfigureFromEnvironment();
+  EXPECT_EQ(Latency(), std::chrono::microseconds{2'500});
+  // A malformed value leaves the latency as it was.
+  setenv("KESTRIN_SIM_LATENCY_MS", "soon", 1);
+  ConfigureFromEnvironment();
+  EXPECT_EQ(Latency(), std::chrono::microseconds{2'500});
+}
 
 TEST_F(EnvironmentTest, InjectsTheListedFailures) {
   setenv("KESTRIN_SIM_FAIL", "olog#2=1017, oopen#1=1000", 1);
@@ -60,6 +101,14 @@ TEST_F(EnvironmentTest, InjectsTheListedFailures) {
   EXPECT_EQ(first.Run("select * from dual"), 0);
   SimSession second;
   EXPECT_EQ(second.logon, 1017);
+}
+
+TEST_F(EnvironmentTest, InjectsFailuresIntoCurrentCalls) {
+  setenv("KESTRIN_SIM_FAIL", "OCIStmtExecute#1=942", 1);
+  ConfigureFromEnvironment();
+  CurrentSession session;
+  EXPECT_EQ(session.Query("select * from dual", 1).code, 942);
+  EXPECT_EQ(session.Query("select * from dual", 1).code, 0);
 }
 
 TEST_F(EnvironmentTest, IgnoresAMalformedListAsAWhole) {
@@ -94,6 +143,13 @@ TEST_F(EnvironmentTest, WritesTheCallLogToAFile) {
     SimSession session;
     session.Run("select\t'a'\nfrom dual");
   }
+  {
+    CurrentSession session("shop", "shop", "demo");
+    char buf[8];
+    oci::Stmt* stmt = session.Prepare("select 1 from dual");
+    session.DefineString(stmt, 1, buf, sizeof buf);
+    session.Release(stmt);
+  }
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
@@ -106,6 +162,15 @@ TEST_F(EnvironmentTest, WritesTheCallLogToAFile) {
                        "oexec\t\t0",
                        "oclose\t\t0",
                        "ologof\t\t0",
+                       "OCIEnvCreate\t\t0",
+                       "OCIHandleAlloc\t\t0",
+                       "OCILogon\tshop@demo\t0",
+                       "OCIStmtPrepare2\tselect 1 from dual\t0",
+                       "OCIDefineByPos\t1 8 5\t0",
+                       "OCIStmtRelease\t\t0",
+                       "OCILogoff\t\t0",
+                       "OCIHandleFree\t\t0",
+                       "OCIHandleFree\t\t0",
                    }));
   std::remove(path.c_str());
 }

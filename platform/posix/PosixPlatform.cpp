@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/UserTempDirectory.h"
 #include "text/FixedText.h"
 #include "text/TextWriter.h"
 
@@ -53,10 +54,7 @@ void PosixOutputFile::Close() {
 
 PosixPlatform::PosixPlatform() = default;
 
-PosixPlatform::~PosixPlatform() {
-  if (library_)
-    ::dlclose(library_);
-}
+PosixPlatform::~PosixPlatform() = default;
 
 RegistryKey PosixPlatform::OpenKey(const char* path) {
   return registry_.OpenKey(path);
@@ -93,19 +91,10 @@ LocalTime PosixPlatform::GetLocalTime() {
 }
 
 std::uint32_t PosixPlatform::GetTempPath(std::uint32_t size, char* buffer) {
-  const char* dir = std::getenv("TMPDIR");
-  if (dir == nullptr || dir[0] == '\0')
-    dir = "/tmp";
-  TextWriter path(buffer, size);
-  path.Append(dir);
-  if (path.Position() == 0 || path.Text().back() != '/')
-    path.AppendChar('/');
-  path.AppendNul();
-  if (path.Overflowed()) {
-    lastError_ = ENAMETOOLONG;
-    return 0;
-  }
-  return static_cast<std::uint32_t>(path.Position());
+  // Not the shared temporary directory itself: one of the user's own in it
+  // (or in the runtime directory), so that what another user made or linked
+  // there can neither stop the report nor receive it.
+  return UserTempDirectory(buffer, size, lastError_);
 }
 
 bool PosixPlatform::CreateDirectory(const char* path) {
@@ -195,40 +184,61 @@ std::uint32_t PosixPlatform::GetTempFileName(const char* directory, const char* 
   return result;
 }
 
-bool PosixPlatform::BindClientLibrary(OciCalls& calls, char* reason, std::size_t capacity) {
-  const char* name = std::getenv("KESTRIN_OCI_LIBRARY");
-  if (name == nullptr || name[0] == '\0')
-    name = "libclntsh.so";
-  TextWriter why(reason, capacity);
-  if (library_ == nullptr) {
-    library_ = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
-    if (library_ == nullptr) {
-      const char* error = ::dlerror();
-      why.Append("Cannot load the Oracle client library ");
-      why.Append(name);
-      why.Append(": ");
-      why.Append(error ? error : "unknown reason");
-      why.AppendNul();
-      return false;
-    }
-  }
-  void* entries[10] = {};
-  for (int i = 0; i < 10; ++i) {
-    entries[i] = ::dlsym(library_, kOciCallExports[i].name);
-    if (entries[i] == nullptr) {
-      const char* error = ::dlerror();
-      why.Append("The Oracle client library ");
-      why.Append(name);
-      why.Append(" has no call ");
-      why.Append(kOciCallExports[i].name);
-      why.Append(": ");
-      why.Append(error ? error : "symbol not found");
-      why.AppendNul();
-      return false;
-    }
-  }
-  AssignOciCalls(calls, entries);
-  return true;
+std::size_t PosixPlatform::GetEnvironment(const char* name, char* buffer, std::size_t size) {
+  const char* value = std::getenv(name);
+  const std::size_t length = value ? std::strlen(value) : 0;
+  if (size > 0)
+    buffer[0] = '\0';
+  if (length > 0 && length < size)
+    std::memcpy(buffer, value, length + 1);
+  return length;
+}
+
+// --- Shared libraries -------------------------------------------------------------
+
+namespace {
+
+// dlerror's text clears when it is read: it is kept at the failure.
+void KeepLoaderError(std::array<char, 512>& kept, const char* fallback) {
+  const char* error = ::dlerror();
+  CopyText(kept.data(), kept.size(), error ? error : fallback);
+}
+
+}  // namespace
+
+LibraryHandle PosixPlatform::OpenLibrary(const char* name) {
+  void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr)
+    KeepLoaderError(libraryError_, "");
+  return library;
+}
+
+void* PosixPlatform::FindSymbol(LibraryHandle library, const char* name) {
+  ::dlerror();
+  void* address = ::dlsym(library, name);
+  if (address == nullptr)
+    KeepLoaderError(libraryError_, "symbol not found");
+  return address;
+}
+
+void* PosixPlatform::FindOrdinal(LibraryHandle, unsigned) {
+  CopyText(libraryError_.data(), libraryError_.size(), "this system's libraries have no ordinals");
+  return nullptr;
+}
+
+void PosixPlatform::LibraryError(char* buffer, std::size_t size) {
+  if (size == 0)
+    return;
+  // One line: a loader's message may carry a line end.
+  TextWriter line(buffer, size);
+  for (char c : View(libraryError_))
+    line.AppendChar(c == '\n' || c == '\r' ? ' ' : c);
+  line.AppendNul();
+}
+
+void PosixPlatform::CloseLibrary(LibraryHandle library) {
+  if (library != nullptr)
+    ::dlclose(library);
 }
 
 Platform& NativePlatform() {

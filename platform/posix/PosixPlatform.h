@@ -1,7 +1,8 @@
 // The Platform seam on POSIX systems: the console host's and the native
 // tests' module. Its registry is a file of our own in the Windows registry's
-// export format; the report files are created for the user alone; the client
-// library is a shared library named by KESTRIN_OCI_LIBRARY.
+// export format; the report files are created for the user alone, in a
+// temporary directory of the user's own (UserTempDirectory); the client
+// library is loaded with dlopen.
 #pragma once
 
 #include <array>
@@ -28,10 +29,12 @@ class PosixOutputFile final : public CrLfOutputFile {
   int fd_ = -1;
 };
 
-class PosixPlatform : public Platform {
+class PosixPlatform final : public Platform {
  public:
   PosixPlatform();
   ~PosixPlatform() override;
+  PosixPlatform(const PosixPlatform&) = delete;
+  PosixPlatform& operator=(const PosixPlatform&) = delete;
 
   RegistryKey OpenKey(const char* path) override;
   RegistryKey CreateKey(const char* path) override;
@@ -49,15 +52,21 @@ class PosixPlatform : public Platform {
                                 char* out) override;
   std::uint32_t GetLastError() override { return lastError_; }
   OutputFile& ReportFile() override { return reportFile_; }
-  bool BindClientLibrary(OciCalls& calls, char* reason, std::size_t capacity) override;
 
- protected:
-  std::uint32_t lastError_ = 0;
+  std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
+
+  LibraryHandle OpenLibrary(const char* name) override;
+  void* FindSymbol(LibraryHandle library, const char* name) override;
+  // POSIX libraries have no ordinals: always null, with a reason saying so.
+  void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
+  void LibraryError(char* buffer, std::size_t size) override;
+  void CloseLibrary(LibraryHandle library) override;
 
  private:
+  std::uint32_t lastError_ = 0;
   PosixOutputFile reportFile_;
   RegistryFile registry_;
-  void* library_ = nullptr;
+  std::array<char, 512> libraryError_{};
   std::uint32_t nameCounter_ = 0;
 };
 

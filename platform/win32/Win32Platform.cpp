@@ -6,8 +6,6 @@
 #undef GetTempPath
 #undef GetTempFileName
 
-#include <cstdio>
-
 #include "text/TextWriter.h"
 
 namespace kestrin {
@@ -46,10 +44,7 @@ void Win32OutputFile::Close() {
 
 // --- The platform ---------------------------------------------------------------
 
-Win32Platform::~Win32Platform() {
-  if (library_)
-    ::FreeLibrary(static_cast<HMODULE>(library_));
-}
+Win32Platform::~Win32Platform() = default;
 
 RegistryKey Win32Platform::OpenKey(const char* path) {
   HKEY key = nullptr;
@@ -134,56 +129,80 @@ std::uint32_t Win32Platform::GetLastError() {
   return ::GetLastError();
 }
 
-bool Win32Platform::BindClientLibrary(OciCalls& calls, char* reason, std::size_t capacity) {
-  constexpr const char* kLibrary = "OCIW32.dll";
-  TextWriter why(reason, capacity);
-  const auto explain = [&](const char* what, const char* call) {
-    const DWORD error = ::GetLastError();
-    why.Append(what);
-    if (call)
-      why.Append(call);
-    char text[256] = {};
-    const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                     nullptr, error, 0, text, sizeof text, nullptr);
-    why.Append(": ");
-    if (n > 0) {
-      // The system's text ends in a line end; the reason is one line.
-      std::string_view message(text, n);
-      while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                  message.back() == ' ' || message.back() == '.')) {
-        message.remove_suffix(1);
-      }
-      why.Append(message);
-    } else {
-      char code[32];
-      std::snprintf(code, sizeof code, "system error %lu", static_cast<unsigned long>(error));
-      why.Append(code);
-    }
-    why.AppendNul();
-  };
-  if (library_ == nullptr) {
-    library_ = ::LoadLibraryA(kLibrary);
-    if (library_ == nullptr) {
-      explain("Cannot load the Oracle client library OCIW32.dll", nullptr);
-      return false;
-    }
+std::size_t Win32Platform::GetEnvironment(const char* name, char* buffer, std::size_t size) {
+  char none[1];
+  const bool usable = size > 0 && size <= 0x7FFFFFFF;
+  // The result is the length without the terminator when the value fits,
+  // else the size the value would need, terminator included.
+  const DWORD length = ::GetEnvironmentVariableA(name, usable ? buffer : none,
+                                                 usable ? static_cast<DWORD>(size) : 1);
+  if (length == 0 || !usable || length >= size) {
+    if (size > 0)
+      buffer[0] = '\0';
+    return length == 0 ? 0 : (length >= size ? length : size);
   }
-  void* entries[10] = {};
-  for (int i = 0; i < 10; ++i) {
-    FARPROC entry = ::GetProcAddress(static_cast<HMODULE>(library_),
-                                     MAKEINTRESOURCEA(kOciCallExports[i].ordinal));
-    if (entry == nullptr) {
-      explain("The Oracle client library OCIW32.dll has no call ", kOciCallExports[i].name);
-      // Let go of the incomplete library, so that the next logon loads
-      // whatever OCIW32.dll is found by then.
-      ::FreeLibrary(static_cast<HMODULE>(library_));
-      library_ = nullptr;
-      return false;
-    }
-    entries[i] = reinterpret_cast<void*>(entry);
+  return length;
+}
+
+// --- Shared libraries -------------------------------------------------------------
+
+LibraryHandle Win32Platform::OpenLibrary(const char* name) {
+  // No box from the system for a library that is missing or damaged: the
+  // caller says so in its own words.
+  const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE library = ::LoadLibraryA(name);
+  if (library == nullptr)
+    libraryError_ = ::GetLastError();
+  ::SetErrorMode(oldMode);
+  return library;
+}
+
+void* Win32Platform::FindSymbol(LibraryHandle library, const char* name) {
+  FARPROC entry = ::GetProcAddress(static_cast<HMODULE>(library), name);
+  if (entry == nullptr)
+    libraryError_ = ::GetLastError();
+  return reinterpret_cast<void*>(entry);
+}
+
+void* Win32Platform::FindOrdinal(LibraryHandle library, unsigned ordinal) {
+  // An ordinal is 16 bits; a larger number would be read as a name's address.
+  if (ordinal == 0 || ordinal > 0xFFFF) {
+    libraryError_ = ERROR_PROC_NOT_FOUND;
+    return nullptr;
   }
-  AssignOciCalls(calls, entries);
-  return true;
+  FARPROC entry =
+      ::GetProcAddress(static_cast<HMODULE>(library), MAKEINTRESOURCEA(static_cast<WORD>(ordinal)));
+  if (entry == nullptr)
+    libraryError_ = ::GetLastError();
+  return reinterpret_cast<void*>(entry);
+}
+
+void Win32Platform::LibraryError(char* buffer, std::size_t size) {
+  if (size == 0)
+    return;
+  TextWriter line(buffer, size);
+  char text[256] = {};
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, libraryError_, 0, text, sizeof text, nullptr);
+  if (n > 0 && n < sizeof text) {
+    // The system's text ends in a line end and a full stop; the reason is
+    // one line within a sentence.
+    std::string_view message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.')) {
+      message.remove_suffix(1);
+    }
+    for (char c : message)
+      line.AppendChar(c == '\n' || c == '\r' ? ' ' : c);
+  } else {
+    line.AppendFormattedInteger("system error %u", libraryError_);
+  }
+  line.AppendNul();
+}
+
+void Win32Platform::CloseLibrary(LibraryHandle library) {
+  if (library != nullptr)
+    ::FreeLibrary(static_cast<HMODULE>(library));
 }
 
 Platform& NativePlatform() {

@@ -1,6 +1,6 @@
 // The Platform seam on Windows: the registry of the current user, the
 // system's local time, temporary directory and unique file names, a text-mode
-// report stream, and OCIW32.dll bound by ordinal.
+// report stream, the environment and the system's library loader.
 #pragma once
 
 #include <array>
@@ -26,7 +26,10 @@ class Win32OutputFile final : public CrLfOutputFile {
 
 class Win32Platform final : public Platform {
  public:
+  Win32Platform() = default;
   ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
 
   RegistryKey OpenKey(const char* path) override;
   RegistryKey CreateKey(const char* path) override;
@@ -44,11 +47,18 @@ class Win32Platform final : public Platform {
                                 char* out) override;
   std::uint32_t GetLastError() override;
   OutputFile& ReportFile() override { return reportFile_; }
-  bool BindClientLibrary(OciCalls& calls, char* reason, std::size_t capacity) override;
+
+  std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
+
+  LibraryHandle OpenLibrary(const char* name) override;
+  void* FindSymbol(LibraryHandle library, const char* name) override;
+  void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
+  void LibraryError(char* buffer, std::size_t size) override;
+  void CloseLibrary(LibraryHandle library) override;
 
  private:
   Win32OutputFile reportFile_;
-  void* library_ = nullptr;
+  std::uint32_t libraryError_ = 0;  // the system's code of the last loader failure
 };
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The client library's calling convention. Oracle's v7 client exports its
 // calls with the C convention; a build for a library that differs can
@@ -101,22 +102,32 @@ struct OciCalls {
   OerhmsFn oerhms = nullptr;
 };
 
+// True when every call of the table is set.
+inline bool IsComplete(const OciCalls& calls) {
+  return calls.olog && calls.oopen && calls.oparse && calls.oexec && calls.odefin && calls.ofetch &&
+         calls.ocom && calls.oclose && calls.ologof && calls.oerhms;
+}
+
 // One entry of the client library's export table: the name under which a
-// POSIX library exports the call and the ordinal under which OCIW32.dll does.
+// library exports the call and the ordinal under which OCIW32.dll does.
 struct OciCallExport {
   const char* name;
-  int ordinal;
+  unsigned ordinal;
 };
 
-// The ten calls in table order (the order of the fields of OciCalls).
-inline constexpr OciCallExport kOciCallExports[10] = {
+// The calls in table order (the order of the fields of OciCalls).
+inline constexpr OciCallExport kOciCallExports[] = {
     {"olog", 21},   {"oopen", 26}, {"oparse", 28}, {"oexec", 15},  {"odefin", 10},
     {"ofetch", 19}, {"ocom", 8},   {"oclose", 6},  {"ologof", 22}, {"oerhms", 13},
 };
 
-// Fills `calls` from the ten entry addresses a loader found, in the order of
+inline constexpr std::size_t kOciCallCount = std::size(kOciCallExports);
+static_assert(sizeof(OciCalls) == kOciCallCount * sizeof(void (*)()),
+              "every call of the table has its export entry");
+
+// Fills `calls` from the entry addresses a loader found, in the order of
 // kOciCallExports.
-inline void AssignOciCalls(OciCalls& calls, void* const (&entries)[10]) {
+inline void AssignOciCalls(OciCalls& calls, void* const (&entries)[kOciCallCount]) {
   calls.olog = reinterpret_cast<OlogFn>(entries[0]);
   calls.oopen = reinterpret_cast<OopenFn>(entries[1]);
   calls.oparse = reinterpret_cast<OparseFn>(entries[2]);

@@ -2,15 +2,17 @@
 // module needs of the system goes through this one interface: the settings
 // store (the registry of the current user), the local time, the temporary
 // directory, unique report files, the last error code, the report's output
-// stream and the binding of the Oracle client library. There is one
-// implementation per platform (win32, posix) and tests put in their own.
+// stream, the environment and the primitives that load a shared library (the
+// Oracle client library is found and bound by src/oracle, through these).
+// There is one implementation per platform (win32, posix) and tests put in
+// their own.
+//
+// Implementations own system resources and are never copied or moved.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "oracle/OciCalls.h"
 
 namespace kestrin {
 
@@ -20,6 +22,9 @@ inline constexpr std::uint32_t kRegDword = 4;
 
 // An open registry key; null is "none".
 using RegistryKey = void*;
+
+// A loaded shared library; null is "none".
+using LibraryHandle = void*;
 
 struct LocalTime {
   int Year = 0;
@@ -35,7 +40,10 @@ struct LocalTime {
 // stored as carriage return plus line feed, on every platform.
 class OutputFile {
  public:
+  OutputFile() = default;
   virtual ~OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens `path` for writing, creating the file or cutting it to zero length.
   // Returns true when the stream is in its good state afterwards; on failure
@@ -55,7 +63,10 @@ class OutputFile {
 
 class Platform {
  public:
+  Platform() = default;
   virtual ~Platform() = default;
+  Platform(const Platform&) = delete;
+  Platform& operator=(const Platform&) = delete;
 
   // --- Registry, in the current user's hive ---------------------------------
 
@@ -116,14 +127,42 @@ class Platform {
   // a time.
   virtual OutputFile& ReportFile() = 0;
 
-  // --- The Oracle client library --------------------------------------------
+  // --- The environment -------------------------------------------------------
 
-  // Loads the client library (on first need) and fills `calls` with its ten
-  // calls. Returns true when all ten were found. On failure `calls` is left
-  // incomplete and a one-line reason, naming the library, the missing call
-  // when there is one and the system's own reason, is written into `reason`
-  // (`capacity` bytes, terminated).
-  virtual bool BindClientLibrary(OciCalls& calls, char* reason, std::size_t capacity) = 0;
+  // Copies the value of environment variable `name` into `buffer` of `size`
+  // bytes, terminated, and returns its length without the terminator: 0 when
+  // the variable is unset or empty. A result of `size` or more is the length
+  // of a value that does not fit; nothing is copied then. In every case but a
+  // copied value, `buffer` holds "" (when `size` > 0).
+  virtual std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) = 0;
+
+  // --- Shared libraries ---------------------------------------------------------
+  //
+  // The primitives a loader is built from. They report failures by result;
+  // LibraryError then gives the system's reason. None of them may run while
+  // the system is unloading the module (on Windows, under the loader lock).
+
+  // Loads the shared library `name`: a bare file name, which the system looks
+  // for in its usual places, or a path. Returns its handle, or null when it
+  // cannot be loaded.
+  virtual LibraryHandle OpenLibrary(const char* name) = 0;
+
+  // The address `library` exports under the symbol `name`, or null when it
+  // exports none.
+  virtual void* FindSymbol(LibraryHandle library, const char* name) = 0;
+
+  // The address `library` exports under `ordinal`, or null when it exports
+  // none. Only Windows has ordinals; elsewhere the result is always null.
+  virtual void* FindOrdinal(LibraryHandle library, unsigned ordinal) = 0;
+
+  // Writes the system's reason for the last failure of OpenLibrary,
+  // FindSymbol or FindOrdinal into `buffer` (`size` bytes): one line,
+  // terminated, cut to fit; "" when the system gave none.
+  virtual void LibraryError(char* buffer, std::size_t size) = 0;
+
+  // Unloads a library OpenLibrary returned; null is ignored. Addresses found
+  // in it are invalid afterwards.
+  virtual void CloseLibrary(LibraryHandle library) = 0;
 };
 
 // The platform the module was built for.

@@ -15,6 +15,9 @@ constexpr std::string_view kSettingsKeyName = "\\Kestrin";
 Module::Module(Platform& platform, const OciCalls* calls)
     : platform_(platform), oracle_(platform, calls) {}
 
+Module::Module(Platform& platform, const CurrentCalls& calls)
+    : platform_(platform), oracle_(platform, calls) {}
+
 Module::~Module() = default;
 
 void Module::SetStartupInfo(const PluginStartupInfo* info) {
@@ -57,6 +60,11 @@ void Module::ExitFAR() {
   }
   state_.MarkerProgress.reset();
   state_.MarkerStart.reset();
+}
+
+void Module::Shutdown() {
+  ExitFAR();
+  oracle_.ReleaseLibrary();
 }
 
 void Module::RefreshSavedScreen() {

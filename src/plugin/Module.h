@@ -16,6 +16,8 @@ class Module {
   // `calls`: a complete client-library table to use as it is; null binds the
   // platform's client library on the first logon.
   explicit Module(Platform& platform, const OciCalls* calls = nullptr);
+  // `calls`: a complete table of the current call set to use as it is.
+  Module(Platform& platform, const CurrentCalls& calls);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -32,6 +34,13 @@ class Module {
   // The host's shutdown hook and the module's own disconnect operation: logs
   // off a held session and releases the comment-marker tables.
   void ExitFAR();
+
+  // The host's shutdown, which the exported ExitFAR runs: ExitFAR, then the
+  // client library is unloaded. The module's destructor never unloads it: it
+  // may run while the system unloads the module, where that is unsafe; a
+  // host that never calls ExitFAR leaves the library loaded for the life of
+  // the process.
+  void Shutdown();
 
   // --- What the stages share -------------------------------------------------
 

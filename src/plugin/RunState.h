@@ -34,6 +34,12 @@ enum RunFlag : std::uint32_t {
 };
 
 struct RunState {
+  RunState() = default;
+  // Scratch writes into this state's own buffer, so a copy or a moved-to
+  // state would write into the one it came from: neither is allowed.
+  RunState(const RunState&) = delete;
+  RunState& operator=(const RunState&) = delete;
+
   // The settings.
   SettingText Alias{};
   SettingText User{};

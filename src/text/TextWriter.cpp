@@ -8,7 +8,8 @@ namespace kestrin {
 bool TextWriter::Append(std::string_view text) {
   const std::size_t room = capacity_ - 1 - position_;
   const std::size_t n = text.size() <= room ? text.size() : room;
-  std::memcpy(buffer_ + position_, text.data(), n);
+  if (n > 0)  // an empty view may have no data at all
+    std::memcpy(buffer_ + position_, text.data(), n);
   position_ += n;
   if (n < text.size()) {
     overflowed_ = true;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "LanguageFile.h"
 #include "ModuleLoader.h"
 #include "ReportViewer.h"
+#include "SignalCleanup.h"
+#include "Terminal.h"
 #include "host/Messages.h"
 
 namespace kestrin::console {
@@ -228,6 +232,8 @@ TEST(ConsoleHostTest, TheViewerTakesReadableFilesForAfterTheCommand) {
   EXPECT_EQ(views[0].path, report);
   EXPECT_EQ(views[0].flags, 3u);
   EXPECT_TRUE(t.host.TakeViewRequests().empty());
+  // Asked to be deleted, the report is watched for a signal meanwhile.
+  ForgetFileToDelete(report);
   ::unlink(report.c_str());
 }
 
@@ -236,13 +242,232 @@ TEST(ConsoleHostTest, PrintsTheReportWithUnixLineEndsAndDeletesItWhenAsked) {
     const std::string report =
         TempFile("report.txt", "select 1\r\nfrom dual \n\r\nSELECT STATEMENT\r\nx\ry\r\n");
     std::ostringstream out;
-    EXPECT_TRUE(ShowReport(ViewRequest{report, report, flags}, false, out));
+    const ReportOutcome outcome = ShowReport(ViewRequest{report, report, flags}, false, out);
+    EXPECT_TRUE(outcome.shown);
+    EXPECT_EQ(outcome.problem, "");
     EXPECT_EQ(out.str(), "select 1\nfrom dual \n\nSELECT STATEMENT\nx\ry\n");
     EXPECT_EQ(::access(report.c_str(), F_OK) == 0, flags == 1u);
     ::unlink(report.c_str());
   }
   std::ostringstream out;
-  EXPECT_FALSE(ShowReport(ViewRequest{"/nonexistent/report", "", 3}, false, out));
+  const ReportOutcome missing = ShowReport(ViewRequest{"/nonexistent/report", "", 3}, false, out);
+  EXPECT_FALSE(missing.shown);
+  EXPECT_EQ(missing.problem, "cannot show the report /nonexistent/report");
+}
+
+// Sets PAGER for the life of the object, and puts back what was there.
+class PagerSetting {
+ public:
+  explicit PagerSetting(const std::string& pager) {
+    if (const char* before = std::getenv("PAGER"))
+      before_ = before;
+    ::setenv("PAGER", pager.c_str(), 1);
+  }
+  ~PagerSetting() {
+    if (before_)
+      ::setenv("PAGER", before_->c_str(), 1);
+    else
+      ::unsetenv("PAGER");
+  }
+  PagerSetting(const PagerSetting&) = delete;
+  PagerSetting& operator=(const PagerSetting&) = delete;
+
+ private:
+  std::optional<std::string> before_;
+};
+
+TEST(ConsoleHostTest, ReportsAPagerThatFailsAndPrintsWhenNoneCanBeStarted) {
+  const struct {
+    std::string pager;
+    bool shown;
+    std::string problem;
+    bool printed;
+  } cases[] = {
+      // The pager is given the report's file: grep finds the plan in it.
+      {"grep -q 'SELECT STATEMENT'", true, "", false},
+      {"grep -q 'no such line'", false,
+       "the pager (grep -q 'no such line') failed with exit status 1", false},
+      {"sh -c 'kill -TERM $$'", false, "was ended by signal 15", false},
+      {"/nonexistent/pager", true, "cannot start the pager (/nonexistent/pager)", true},
+  };
+  for (const auto& c : cases) {
+    PagerSetting pager(c.pager);
+    const std::string report = TempFile("paged.txt", "SELECT STATEMENT\r\n");
+    std::ostringstream out;
+    const ReportOutcome outcome = ShowReport(ViewRequest{report, report, 3}, true, out);
+    EXPECT_EQ(outcome.shown, c.shown) << c.pager;
+    if (c.problem.empty())
+      EXPECT_EQ(outcome.problem, "") << c.pager;
+    else
+      EXPECT_NE(outcome.problem.find(c.problem), std::string::npos) << outcome.problem;
+    EXPECT_EQ(out.str(), c.printed ? "SELECT STATEMENT\n" : "") << c.pager;
+    EXPECT_NE(::access(report.c_str(), F_OK), 0) << c.pager << ": the report was not deleted";
+  }
+}
+
+TEST(ConsoleHostTest, TellsWhetherTheLastDialogWasConfirmedByItsDefaultButton) {
+  // Confirmed; then shown again after a refusal and cancelled; then none.
+  ScriptedHost t;
+  std::vector<FarDialogItem> items = LabelledDialog(t);
+  const int count = static_cast<int>(items.size());
+  EXPECT_FALSE(t.host.TakeConfirmation());
+  t.record.Dialog(1, -1, -1, 75, 19, nullptr, items.data(), count);
+  EXPECT_TRUE(t.host.TakeConfirmation());
+  EXPECT_FALSE(t.host.TakeConfirmation());
+  t.record.Dialog(1, -1, -1, 75, 19, nullptr, items.data(), count);
+  t.record.Dialog(1, -1, -1, 75, 19, nullptr, items.data(), count);
+  EXPECT_FALSE(t.host.TakeConfirmation());
+}
+
+// A terminal that is never opened: it keeps what it was last shown, and reads
+// the keys it was given; a change of size comes as the Resize key, after
+// which it has the new size.
+class ScriptedTerminal : public Terminal {
+ public:
+  ScriptedTerminal(int width, int height) : width_(width), height_(height) {}
+
+  void Press(std::vector<Key> keys) {
+    for (const Key& key : keys)
+      steps_.push_back(Step{key, 0, 0});
+  }
+  void ResizeTo(int width, int height) { steps_.push_back(Step{{KeyCode::Resize}, width, height}); }
+
+  int Width() const override { return width_; }
+  int Height() const override { return height_; }
+  void Show(const Screen& screen) override { shown_.push_back(screen); }
+  bool ReadKey(Key& key) override {
+    if (steps_.empty())
+      return false;
+    const Step step = steps_.front();
+    steps_.erase(steps_.begin());
+    if (step.key.code == KeyCode::Resize) {
+      width_ = step.width;
+      height_ = step.height;
+    }
+    key = step.key;
+    return true;
+  }
+
+  // The screens shown, in order.
+  const std::vector<Screen>& Shown() const { return shown_; }
+
+ private:
+  struct Step {
+    Key key;
+    int width, height;
+  };
+  int width_, height_;
+  std::vector<Step> steps_;
+  std::vector<Screen> shown_;
+};
+
+// A host on a terminal over the same file as the scripted one.
+struct TerminalHost {
+  explicit TerminalHost(int width, int height) : terminal(width, height) {
+    host.FillStartupInfo(record, "/plugins/kestrin.so");
+    host.SetMenuText("Kestrin");
+  }
+
+  ScriptedTerminal terminal;
+  EditorText editor{"select *\nfrom emp\n"};
+  std::ostringstream transcript;
+  ConsoleHost host{English(), editor, "q.sql", DialogInput{}, &terminal, transcript, false};
+  PluginStartupInfo record;
+};
+
+bool OnScreen(const Screen& screen, const std::string& text) {
+  for (const std::string& row : screen.Rows())
+    if (row.find(text) != std::string::npos)
+      return true;
+  return false;
+}
+
+TEST(ConsoleHostTest, DrawsTheEditorAndItsNotesAgainAtANewSize) {
+  TerminalHost t(80, 25);
+  t.host.DrawEditor();
+  const char* note[] = {"", "", "Connecting to Oracle...", ""};
+  t.record.Message(1, 0, nullptr, note, 4, 0);
+  const Screen full = t.host.CurrentScreen();
+
+  t.host.Resize(40, 10);
+  const std::vector<std::string> small = t.terminal.Shown().back().Rows();
+  EXPECT_EQ(small, (std::vector<std::string>{
+                       " q.sql                                  ",
+                       "sele                                    ",
+                       "from  +=========================+       ",
+                       "      |                         |       ",
+                       "      | Connecting to Oracle... |       ",
+                       "      |                         |       ",
+                       "      +=========================+       ",
+                       "                                        ",
+                       "                                        ",
+                       " Plugin: Kestrin                        ",
+                   }));
+
+  // A snapshot is drawn at the size of the moment it is restored.
+  HostHandle withNote = t.record.SaveScreen(0, 0, -1, -1);
+  t.host.Resize(80, 25);
+  EXPECT_TRUE(t.terminal.Shown().back() == full);
+  t.host.DrawEditor();
+  t.host.Resize(50, 12);
+  t.record.RestoreScreen(withNote);
+  EXPECT_EQ(t.terminal.Shown().back().Width(), 50);
+  EXPECT_TRUE(OnScreen(t.terminal.Shown().back(), "Connecting to Oracle..."));
+}
+
+TEST(ConsoleHostTest, ADialogFollowsTheTerminalsSizeAndKeepsWhatWasTyped) {
+  ScriptedHost labels;
+  std::vector<FarDialogItem> items = LabelledDialog(labels);
+  TerminalHost t(100, 30);  // the host the services reach
+  t.host.DrawEditor();
+  items[0].X2 = 71;  // a frame round the items
+  items[0].Y2 = 11;
+  // The user's field has the focus; the terminal shrinks below the dialog's
+  // size, and grows again.
+  t.terminal.Press({{KeyCode::Char, 'x'}});
+  t.terminal.ResizeTo(40, 12);
+  t.terminal.Press({{KeyCode::Char, 'y'}});
+  t.terminal.ResizeTo(100, 30);
+  t.terminal.Press({{KeyCode::Enter}});
+  const int result =
+      t.record.Dialog(1, -1, -1, 75, 13, nullptr, items.data(), static_cast<int>(items.size()));
+  EXPECT_EQ(result, 12);
+  EXPECT_STREQ(items[2].Data, "scottxy");
+
+  // On the small screen the focused field, with the cursor, is on it.
+  const Screen* small = nullptr;
+  for (const Screen& shown : t.terminal.Shown())
+    if (shown.Width() == 40 && OnScreen(shown, "scottxy"))
+      small = &shown;
+  ASSERT_NE(small, nullptr);
+  EXPECT_TRUE(small->CursorVisible());
+  EXPECT_EQ(small->Rows()[static_cast<std::size_t>(small->CursorY())].substr(
+                static_cast<std::size_t>(small->CursorX()) - 7, 7),
+            "scottxy");
+  // Grown again, the dialog is whole: its frame's four corners are on the
+  // screen, and the editor round it.
+  const Screen& grown = t.terminal.Shown()[t.terminal.Shown().size() - 2];
+  ASSERT_EQ(grown.Width(), 100);
+  const std::vector<std::string> rows = grown.Rows();
+  EXPECT_EQ(rows[9].substr(15, 3), "+==");
+  EXPECT_EQ(rows[19].substr(81, 3), "==+");
+  EXPECT_NE(rows[9].find("= Kestrin ="), std::string::npos);
+  EXPECT_EQ(rows[0].substr(0, 7), " q.sql ");
+  // Closed, the editor alone is left.
+  EXPECT_FALSE(OnScreen(t.terminal.Shown().back(), "Kestrin ="));
+}
+
+TEST(ConsoleHostTest, AMessageBoxKeepsItsFocusedButtonThroughAResize) {
+  TerminalHost t(80, 25);
+  t.host.DrawEditor();
+  const char* question[] = {"Kestrin", "Drop it anyway?", "&Keep", "&Drop"};
+  t.terminal.Press({{KeyCode::Right}});
+  t.terminal.ResizeTo(30, 6);
+  t.terminal.Press({{KeyCode::Enter}});
+  EXPECT_EQ(t.record.Message(1, 1, nullptr, question, 4, 2), 1);
+  const Screen& small = t.terminal.Shown()[t.terminal.Shown().size() - 2];
+  EXPECT_EQ(small.Width(), 30);
+  EXPECT_TRUE(OnScreen(small, "[ Keep ] [ Drop ]"));
 }
 
 TEST(ConsoleHostTest, LoadsTheModuleByItsFourEntryPoints) {

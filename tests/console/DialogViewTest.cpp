@@ -100,6 +100,32 @@ TEST(DialogViewTest, CentresTheDialogOnTheScreen) {
   EXPECT_EQ(placed.Area().width, 40);
 }
 
+TEST(DialogViewTest, OnAScreenTooSmallTheFocusedItemStaysOnIt) {
+  // The 40 by 10 dialog on a 20 by 6 screen: the password line (5..14, row 4)
+  // fits with the corner at the screen's; the buttons' row (7) moves the
+  // dialog up, and the Cancel button (23..32) to the left.
+  DialogRun run;
+  run.view.Resize(20, 6);
+  const struct {
+    int focus;
+    int x, y;
+  } steps[] = {{3, 0, 0}, {5, 0, 0}, {7, 0, -2}, {9, -13, -2}, {1, 0, 0}};
+  for (const auto& step : steps) {
+    EXPECT_EQ(run.view.FocusedItem(), step.focus);
+    EXPECT_EQ(run.view.Area().x, step.x) << "focus " << step.focus;
+    EXPECT_EQ(run.view.Area().y, step.y) << "focus " << step.focus;
+    Screen screen(20, 6);
+    run.view.Draw(screen);
+    EXPECT_TRUE(screen.CursorVisible()) << "focus " << step.focus;
+    run.Press({{KeyCode::Tab}});
+  }
+  // Back to a screen it fits: centred again, the focus where it was.
+  run.view.Resize(60, 20);
+  EXPECT_EQ(run.view.FocusedItem(), 3);
+  EXPECT_EQ(run.view.Area().x, 10);
+  EXPECT_EQ(run.view.Area().y, 5);
+}
+
 TEST(DialogViewTest, TabsThroughTheItemsThatTakeTheFocus) {
   DialogRun run;
   EXPECT_EQ(run.view.FocusedItem(), 3);

@@ -93,6 +93,30 @@ TEST(MessageBoxTest, ButtonsAreAnsweredByKeys) {
   }
 }
 
+TEST(MessageBoxTest, ANewSizeKeepsTheFocusAndATallBoxKeepsItsButtonsOnTheScreen) {
+  const char* items[] = {"Kestrin", "1", "2", "3", "4", "5", "6", "&Keep", "&Drop"};
+  MessageBoxView box(MakeMessageBox(1, items, 9, 2), 80, 25);
+  EXPECT_EQ(box.Area().height, 11);
+  box.HandleKey({KeyCode::Right});
+
+  box.Resize(30, 8);
+  Screen small(30, 8);
+  box.Draw(small);
+  const Rows rows = small.Rows();
+  EXPECT_EQ(rows[6], "    | [ Keep ] [ Drop ] |     ");
+  EXPECT_EQ(rows[7], "    +===================+     ");
+  EXPECT_EQ(box.FocusedButton(), 1);
+  // A note has no buttons to keep: its first lines are shown.
+  const char* note[] = {"", "1", "2", "3", "4", "5", "6"};
+  MessageBoxView tall(MakeMessageBox(0, note, 7, 0), 30, 8);
+  EXPECT_EQ(tall.Area().y, 0);
+
+  box.Resize(80, 25);
+  EXPECT_EQ(box.Area().y, 7);
+  EXPECT_TRUE(box.HandleKey({KeyCode::Enter}));
+  EXPECT_EQ(box.Result(), 1);
+}
+
 TEST(MessageBoxTest, KeepsAButtonCountWithinTheItems) {
   const char* items[] = {"T", "a", "b"};
   MessageBoxSpec request = MakeMessageBox(0, items, 3, 7);

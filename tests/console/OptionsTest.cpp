@@ -18,11 +18,27 @@ bool Parse(const std::vector<std::string>& args, Options& options, std::string& 
 TEST(OptionsTest, ReadsTheFileTheBlockAndEveryDialogValue) {
   Options o;
   std::string error;
-  ASSERT_TRUE(Parse(
-      {"--alias=demo", "--user", "scott", "--plan-table=pt", "--skip-symbols=\"", "--comments=#",
-       "--auto-disconnect=0", "--build", "1", "--drop=1", "--yes", "--drop-answer=keep", "--column",
-       "q.c", "3:5-9:40", "--module=m.so", "--oci-library", "oci.so", "--lang=x.lng"},
-      o, error))
+  ASSERT_TRUE(Parse({"--alias=demo",
+                     "--user",
+                     "scott",
+                     "--plan-table=pt",
+                     "--skip-symbols=\"",
+                     "--comments=#",
+                     "--auto-disconnect=0",
+                     "--build",
+                     "1",
+                     "--drop=1",
+                     "--yes",
+                     "--drop-answer=keep",
+                     "--column",
+                     "q.c",
+                     "3:5-9:40",
+                     "--module=m.so",
+                     "--oci-library",
+                     "oci.so",
+                     "--oci-api=current",
+                     "--lang=x.lng"},
+                    o, error))
       << error;
   EXPECT_EQ(o.file, "q.c");
   EXPECT_EQ(o.block, "3:5-9:40");
@@ -39,6 +55,7 @@ TEST(OptionsTest, ReadsTheFileTheBlockAndEveryDialogValue) {
   EXPECT_EQ(o.dropAnswer, false);
   EXPECT_EQ(o.modulePath, "m.so");
   EXPECT_EQ(o.ociLibrary, "oci.so");
+  EXPECT_EQ(o.ociApi, "current");
   EXPECT_EQ(o.langFile, "x.lng");
 }
 
@@ -58,6 +75,11 @@ TEST(OptionsTest, LeavesUntypedFieldsAloneAndTakesEmptyValuesAsTyped) {
   EXPECT_EQ(o.file, "--odd-name.sql");
   ASSERT_TRUE(Parse({"--help"}, o, error)) << error;
   EXPECT_TRUE(o.help);
+  ASSERT_TRUE(Parse({"-h"}, o, error)) << error;
+  EXPECT_TRUE(o.help);
+  ASSERT_TRUE(Parse({"--version"}, o, error)) << error;
+  EXPECT_TRUE(o.version);
+  EXPECT_FALSE(o.help);
 }
 
 TEST(OptionsTest, RefusesWhatItCannotUse) {
@@ -72,9 +94,13 @@ TEST(OptionsTest, RefusesWhatItCannotUse) {
       {{"--frobnicate", "a"}, "unknown option --frobnicate"},
       {{"--build=yes", "a"}, "--build takes 0 or 1"},
       {{"--drop-answer=maybe", "a"}, "--drop-answer takes drop or keep"},
+      {{"--oci-api=oci8", "a"}, "--oci-api takes v7, current or auto"},
       {{"--yes=1", "a"}, "--yes takes no value"},
       {{"a", "--user"}, "--user needs a value"},
       {{"--column", "a"}, "--column needs a block"},
+      {{"-x", "a"}, "unknown option -x (a file named so follows --)"},
+      {{"-hx"}, "unknown option -hx"},
+      {{"--version=2"}, "--version takes no value"},
   };
   for (const auto& c : cases) {
     Options o;

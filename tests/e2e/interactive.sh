@@ -12,14 +12,19 @@ trap 'tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$SCRATCH"' EXIT
 
 export PAGER=less
 
+# Variables set for kestrin alone, as NAME=value.
+run_env=()
+
 # Starts kestrin with the arguments in a fresh 100x30 terminal; its exit
-# status lands in $SCRATCH/status.
+# status lands in $SCRATCH/status, the terminal's modes before and after it
+# in $SCRATCH/modes-before and $SCRATCH/modes-after. The shell around it
+# outlives a Ctrl+C, which kestrin gets as it would from a shell's prompt.
 start() {
-  rm -f "$SCRATCH/status"
+  rm -f "$SCRATCH/status" "$SCRATCH/modes-before" "$SCRATCH/modes-after"
   local command
-  command=$(printf '%q ' "$KESTRIN_BIN" "$@")
+  command=$(printf '%q ' env "${run_env[@]}" "$KESTRIN_BIN" "$@")
   tmx -f /dev/null new-session -d -x 100 -y 30 -s e2e \
-    "$command; echo \$? >'$SCRATCH/status'"
+    "trap : INT; stty -g >'$SCRATCH/modes-before'; $command; s=\$?; stty -g >'$SCRATCH/modes-after'; echo \$s >'$SCRATCH/status'"
   tmx set-option -t e2e remain-on-exit on >/dev/null
 }
 
@@ -49,16 +54,25 @@ $(screen)"
   return 1
 }
 
-# Waits for kestrin to end and checks its exit status; the session goes.
-expect_exit() {
+# Waits (at most 20 s) for kestrin to end.
+wait_exit() {
   local i
   for ((i = 0; i < 200; i++)); do
-    [ -s "$SCRATCH/status" ] && break
+    [ -s "$SCRATCH/status" ] && return 0
     sleep 0.1
   done
+  return 1
+}
+
+# Waits for kestrin to end and checks its exit status, and that the terminal
+# has the modes it had before; the session goes.
+expect_exit() {
+  wait_exit || true
   local status
   status=$(cat "$SCRATCH/status" 2>/dev/null || echo "none")
   [ "$status" = "$1" ] || fail "$2: exit status $status, expected $1"
+  cmp -s "$SCRATCH/modes-before" "$SCRATCH/modes-after" ||
+    fail "$2: the terminal's modes were not given back"
   tmx kill-session -t e2e 2>/dev/null || true
 }
 
@@ -134,5 +148,91 @@ if wait_for "{ Explain }" "second run's dialog"; then
   expect_exit 0 "after reports"
   expect_no_reports_left "interactive"
 fi
+
+# --- A change of size: on a small terminal the dialog keeps its focused item
+# in sight and takes keys; grown again, it is whole; the editor follows ------
+start --user=scott "$EXAMPLES/grades.sql"
+if wait_for "{ Explain }" "dialog before resizing"; then
+  tmx resize-window -t e2e -x 50 -y 14
+  # The alias has the focus: the dialog's top is on the screen, its buttons
+  # are not.
+  wait_gone "{ Explain }" "the dialog on a small terminal"
+  expect_in "$(screen)" "scott              User" "the dialog on a small terminal"
+  keys Tab C-u
+  keys -l "adams"
+  wait_for "adams              User" "typing on a small terminal"
+  # From the user's field to the Explain button: the dialog moves up.
+  keys Tab Tab Tab Tab Tab Tab Tab Tab
+  wait_for "{ Explain }" "the buttons on a small terminal"
+  wait_gone "= Kestrin =" "the buttons on a small terminal"
+  tmx resize-window -t e2e -x 100 -y 30
+  if wait_for "= Kestrin =" "the dialog on a grown terminal"; then
+    shown=$(screen)
+    for text in "Alias" "adams              User" "Password" "Drop plan table after use" \
+                "End-of-line comments" "{ Explain }" "[ OK ]" "Kestrin 0.1.0" \
+                "Plugin: Kestrin"; do
+      expect_in "$shown" "$text" "the dialog on a grown terminal"
+    done
+    [ "$(grep -c -- '+=*+' <<<"$shown")" -eq 1 ] &&
+      [ "$(grep -c -- '+=* Kestrin =*+' <<<"$shown")" -eq 1 ] ||
+      fail "the dialog on a grown terminal lacks a side of its frame:
+$shown"
+  fi
+  keys Escape
+  wait_for "Enter Kestrin again" "cancelled after resizing"
+  tmx resize-window -t e2e -x 60 -y 10
+  wait_for "examples/grades.sql" "the editor on a small terminal"
+  case "$(screen | sed -n 10p)" in
+    *"Enter Kestrin again"*) ;;
+    *) fail "the editor's key bar is not on the small terminal's last line:
+$(screen)" ;;
+  esac
+  keys Escape
+  expect_exit 1 "after resizing"
+fi
+
+# --- A signal while the pager shows the report: the pager goes, the report
+# file is deleted and the terminal given back -------------------------------
+run_env=(KESTRIN_PASSWORD=tiger)
+for signal in TERM HUP INT; do
+  start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 --auto-disconnect=1 \
+    "$EXAMPLES/grades.sql"
+  wait_for "SELECT STATEMENT" "the pager before SIG$signal" || continue
+  shell=$(tmx display-message -p -t e2e '#{pane_pid}')
+  kestrin=$(pgrep -P "$shell" -x kestrin || true)
+  pager=$(pgrep -P "${kestrin:-0}" || true)
+  if [ -z "$kestrin" ] || [ -z "$pager" ]; then
+    fail "SIG$signal: kestrin (${kestrin:-none}) or its pager (${pager:-none}) not found"
+    tmx kill-session -t e2e
+    continue
+  fi
+  [ "$(find "$TMPDIR" -type f | wc -l)" -eq 1 ] || fail "SIG$signal: no report file to delete"
+  kill -"$signal" "$kestrin"
+  wait_exit || true
+  if kill -0 "$pager" 2>/dev/null; then
+    fail "SIG$signal: the pager outlived kestrin"
+    kill -KILL "$pager"
+  fi
+  expect_not_in "$(screen)" "SELECT STATEMENT" "SIG$signal: the pager's screen"
+  expect_exit $((128 + $(kill -l "$signal"))) "SIG$signal in the pager"
+  expect_no_reports_left "SIG$signal in the pager"
+done
+
+# --- Ctrl+C at the password prompt gives the terminal its echo back ---------
+run_env=()
+start --yes --user=scott "$EXAMPLES/grades.sql"
+if wait_for "Password for scott:" "the password prompt"; then
+  keys C-c
+  expect_exit 130 "Ctrl+C at the password prompt"
+fi
+
+# --- A pager that fails is reported, and the exit status says so -----------
+run_env=(KESTRIN_PASSWORD=tiger PAGER=false)
+start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 --auto-disconnect=1 \
+  "$EXAMPLES/grades.sql"
+wait_for "kestrin: the pager (false) failed with exit status 1" "a failing pager"
+expect_exit 1 "a failing pager"
+expect_no_reports_left "a failing pager"
+run_env=()
 
 finish

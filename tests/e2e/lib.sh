@@ -12,6 +12,8 @@ SCRATCH=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-e2e.XXXXXX")
 trap 'rm -rf "$SCRATCH"' EXIT
 mkdir -m 700 "$SCRATCH/tmp"
 export TMPDIR="$SCRATCH/tmp"
+# Reports go below TMPDIR only without a runtime directory.
+unset XDG_RUNTIME_DIR
 export KESTRIN_REGISTRY="$SCRATCH/registry.reg"
 export LC_ALL=C
 unset KESTRIN_OCI_LIBRARY KESTRIN_PASSWORD PAGER LESS NO_COLOR

@@ -46,4 +46,33 @@ for ends in lf crlf; do
 done
 expect_no_reports_left "grades.sql"
 
+# A shared temporary directory where someone else got in first: a VerUdor
+# that is a link, or (as root) a directory of another user's open to all.
+# The report is made in the user's own directory below it all the same.
+shared="$SCRATCH/shared"
+mkdir -m 1777 "$shared"
+mkdir -m 700 "$SCRATCH/elsewhere"
+kinds=(link)
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  kinds+=(foreign)
+fi
+for kind in "${kinds[@]}"; do
+  rm -rf "$shared/VerUdor"
+  if [ "$kind" = link ]; then
+    ln -s "$SCRATCH/elsewhere" "$shared/VerUdor"
+  else
+    mkdir -m 777 "$shared/VerUdor"
+    chown nobody "$shared/VerUdor"
+  fi
+  TMPDIR="$shared" run_kestrin "${common[@]}" - <"$EXAMPLES/grades.sql"
+  expect_status 0 "VerUdor in the shared directory ($kind)"
+  cp "$SCRATCH/out" "$SCRATCH/grades.txt"
+  expect_same "$EXPECTED/grades.txt" "$SCRATCH/grades.txt" "VerUdor in the shared directory ($kind)"
+  [ -z "$(ls -A "$SCRATCH/elsewhere")" ] || fail "a report went through the link"
+  if [ "$kind" = foreign ] && [ -n "$(ls -A "$shared/VerUdor")" ]; then
+    fail "a report went into another user's VerUdor"
+  fi
+  [ -d "$shared/kestrin-$(id -u)/VerUdor" ] || fail "no VerUdor in the user's own directory ($kind)"
+done
+
 finish

@@ -185,13 +185,21 @@ int FakeHost::OnViewer(const char* file, const char* title, int x1, int y1, int 
   c.x2 = x2;
   c.y2 = y2;
   c.flags = flags;
-  std::ifstream in(c.path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  c.fileContent = content.str();
+  if (readFile) {
+    c.fileContent = readFile(c.path);
+  } else {
+    std::ifstream in(c.path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    c.fileContent = content.str();
+  }
   calls.push_back(c);
-  if (deleteOnView && (flags & kViewerDeleteOnClose))
-    std::remove(c.path.c_str());
+  if (deleteOnView && (flags & kViewerDeleteOnClose)) {
+    if (removeFile)
+      removeFile(c.path);
+    else
+      std::remove(c.path.c_str());
+  }
   return 1;
 }
 

@@ -62,6 +62,10 @@ class FakeHost {
   std::deque<int> boxAnswers;              // results of boxes with buttons; default 0
   std::deque<DialogAnswer> dialogAnswers;  // default: press the run button
   bool deleteOnView = true;                // act on the viewer's delete-on-close flag
+  // How the viewer reads and deletes the file it is given; the real file
+  // system unless a test puts its platform's files here.
+  std::function<std::string(const std::string&)> readFile;
+  std::function<void(const std::string&)> removeFile;
 
   // --- Record ---------------------------------------------------------------
   std::vector<HostCall> calls;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "text/FixedText.h"
 
@@ -12,39 +13,87 @@ namespace {
 
 FakeOci* current = nullptr;
 
+std::string Shown(const char* text, int length) {
+  if (text == nullptr)
+    return "null";
+  return length < 0 ? std::string(text) : std::string(text, static_cast<std::size_t>(length));
+}
+
+const char* Set(const void* p) {
+  return p ? "set" : "null";
+}
+
+std::string N(long long v) {
+  return std::to_string(v);
+}
+
 extern "C" {
-int KESTRIN_OCI_CALL FakeOlog(LogonArea*, HostDataArea*, const char* uid, int, const char*, int,
-                              const char*, int, unsigned) {
-  return FakeOci::Current()->Logon(uid);
+int KESTRIN_OCI_CALL FakeOlog(LogonArea* lda, HostDataArea* hda, const char* uid, int uidl,
+                              const char* pswd, int pswdl, const char* conn, int connl,
+                              unsigned mode) {
+  FakeOci* f = FakeOci::Current();
+  const std::string logon = f->Area(lda);  // named in the order passed
+  f->Record("olog " + logon + " " + f->Area(hda) + " uid=" + Shown(uid, uidl) + " uidl=" + N(uidl) +
+            " pswd=" + Set(pswd) + " pswdl=" + N(pswdl) + " conn=" + Set(conn) +
+            " connl=" + N(connl) + " mode=" + N(mode));
+  return f->Logon(uid);
 }
-int KESTRIN_OCI_CALL FakeOopen(CursorArea* cda, LogonArea*, const char*, int, int, const char*,
-                               int) {
-  return FakeOci::Current()->Call("oopen", cda);
+int KESTRIN_OCI_CALL FakeOopen(CursorArea* cda, LogonArea* lda, const char* dbn, int dbnl,
+                               int arsize, const char* uid, int uidl) {
+  FakeOci* f = FakeOci::Current();
+  const std::string cursor = f->Area(cda);
+  f->Record("oopen " + cursor + " " + f->Area(lda) + " dbn=" + Set(dbn) + " dbnl=" + N(dbnl) +
+            " arsize=" + N(arsize) + " uid=" + Set(uid) + " uidl=" + N(uidl));
+  return f->Call("oopen", cda);
 }
-int KESTRIN_OCI_CALL FakeOparse(CursorArea* cda, const char* sql, int, int, unsigned) {
-  return FakeOci::Current()->Parse(cda, sql);
+int KESTRIN_OCI_CALL FakeOparse(CursorArea* cda, const char* sql, int sqllen, int defflg,
+                                unsigned lngflg) {
+  FakeOci* f = FakeOci::Current();
+  f->Record("oparse " + f->Area(cda) + " sqllen=" + N(sqllen) + " defflg=" + N(defflg) +
+            " lngflg=" + N(lngflg));
+  return f->Parse(cda, sql);
 }
 int KESTRIN_OCI_CALL FakeOexec(CursorArea* cda) {
-  return FakeOci::Current()->Call("oexec", cda);
+  FakeOci* f = FakeOci::Current();
+  f->Record("oexec " + f->Area(cda));
+  return f->Call("oexec", cda);
 }
-int KESTRIN_OCI_CALL FakeOdefin(CursorArea* cda, int pos, void* buf, int bufl, int ftype, int,
-                                short*, const char*, int, int, unsigned short*, unsigned short*) {
-  return FakeOci::Current()->Define(cda, pos, buf, bufl, ftype);
+int KESTRIN_OCI_CALL FakeOdefin(CursorArea* cda, int pos, void* buf, int bufl, int ftype, int scale,
+                                short* indp, const char* fmt, int fmtl, int fmtt,
+                                unsigned short* rlen, unsigned short* rcode) {
+  FakeOci* f = FakeOci::Current();
+  f->Record("odefin " + f->Area(cda) + " pos=" + N(pos) + " buf=" + Set(buf) + " bufl=" + N(bufl) +
+            " ftype=" + N(ftype) + " scale=" + N(scale) + " indp=" + Set(indp) +
+            " fmt=" + Set(fmt) + " fmtl=" + N(fmtl) + " fmtt=" + N(fmtt) + " rlen=" + Set(rlen) +
+            " rcode=" + Set(rcode));
+  return f->Define(cda, pos, buf, bufl, ftype);
 }
 int KESTRIN_OCI_CALL FakeOfetch(CursorArea* cda) {
-  return FakeOci::Current()->Fetch(cda);
+  FakeOci* f = FakeOci::Current();
+  f->Record("ofetch " + f->Area(cda));
+  return f->Fetch(cda);
 }
-int KESTRIN_OCI_CALL FakeOcom(LogonArea*) {
-  return FakeOci::Current()->Call("ocom", nullptr);
+int KESTRIN_OCI_CALL FakeOcom(LogonArea* lda) {
+  FakeOci* f = FakeOci::Current();
+  f->Record("ocom " + f->Area(lda));
+  return f->Call("ocom", nullptr);
 }
 int KESTRIN_OCI_CALL FakeOclose(CursorArea* cda) {
-  return FakeOci::Current()->Call("oclose", cda);
+  FakeOci* f = FakeOci::Current();
+  f->Record("oclose " + f->Area(cda));
+  return f->Call("oclose", cda);
 }
-int KESTRIN_OCI_CALL FakeOlogof(LogonArea*) {
-  return FakeOci::Current()->Call("ologof", nullptr);
+int KESTRIN_OCI_CALL FakeOlogof(LogonArea* lda) {
+  FakeOci* f = FakeOci::Current();
+  f->Record("ologof " + f->Area(lda));
+  f->loggedOn = false;
+  return f->Call("ologof", nullptr);
 }
-int KESTRIN_OCI_CALL FakeOerhms(LogonArea*, short code, char* buf, int size) {
-  return FakeOci::Current()->ErrorText(code, buf, size);
+int KESTRIN_OCI_CALL FakeOerhms(LogonArea* lda, short code, char* buf, int size) {
+  FakeOci* f = FakeOci::Current();
+  f->Record("oerhms " + f->Area(lda) + " rcode=" + N(code) + " buf=" + Set(buf) +
+            " bufsiz=" + N(size));
+  return f->ErrorText(code, buf, size);
 }
 }
 
@@ -52,6 +101,20 @@ int KESTRIN_OCI_CALL FakeOerhms(LogonArea*, short code, char* buf, int size) {
 CursorArea* lastCursor = nullptr;
 
 }  // namespace
+
+void FakeOci::Record(std::string line) {
+  lines.push_back(std::move(line));
+}
+
+std::string FakeOci::Area(const void* area) {
+  if (area == nullptr)
+    return "null";
+  const auto found = std::find(areas_.begin(), areas_.end(), area);
+  const std::size_t index = static_cast<std::size_t>(found - areas_.begin());
+  if (found == areas_.end())
+    areas_.push_back(area);
+  return "area" + std::to_string(index + 1);
+}
 
 FakeOci* FakeOci::Current() {
   return current;
@@ -120,7 +183,9 @@ int FakeOci::Call(const std::string& name, CursorArea* cda) {
 
 int FakeOci::Logon(const char* user) {
   log.emplace_back("olog", user ? user : "");
-  return Injected("olog");
+  const int code = Injected("olog");
+  loggedOn = code == 0;
+  return code;
 }
 
 int FakeOci::Parse(CursorArea* cda, const char* sql) {

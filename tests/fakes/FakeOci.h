@@ -28,6 +28,7 @@ struct FakeRow {
   // 0: the row is delivered; 2: the fetch passes it over; any other value:
   // the fetch fails with that error number.
   int fetchResult = 0;
+  bool null = false;  // the text column is NULL (the current calls' fake)
 };
 
 class FakeOci {
@@ -41,6 +42,8 @@ class FakeOci {
 
   // The `occurrence`-th call named `call` (from 1) fails with `code`.
   void Fail(const std::string& call, int occurrence, int code);
+  // Forgets the failures not yet met (the counts go on).
+  void ClearFailures() { failures_.clear(); }
   // The rows a query yields when its SQL contains `needle` (first match wins).
   void RowsFor(const std::string& needle, std::vector<FakeRow> rows);
 
@@ -48,6 +51,13 @@ class FakeOci {
   bool oerhmsFails = false;
 
   std::vector<OciCallRecord> log;
+  // Every call with every argument, one line each: the areas by the order in
+  // which they were first passed (area1, area2, ...), pointers as set or
+  // null, numbers and SQL lengths as passed.
+  std::vector<std::string> lines;
+  void Record(std::string line);
+  std::string Area(const void* area);
+  bool loggedOn = false;  // a logon succeeded and no logoff followed
   std::vector<std::string> Names() const;
   // The SQL texts parsed, in order.
   std::vector<std::string> Parsed() const;
@@ -67,6 +77,7 @@ class FakeOci {
   int Injected(const std::string& name);
 
   OciCalls calls_{};
+  std::vector<const void*> areas_;
   std::map<std::string, std::map<int, int>> failures_;
   std::map<std::string, int> counts_;
   std::vector<std::pair<std::string, std::vector<FakeRow>>> rowRules_;

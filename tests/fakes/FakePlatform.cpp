@@ -1,14 +1,10 @@
 #include "fakes/FakePlatform.h"
 
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
 
 #include "text/FixedText.h"
 
 namespace kestrin::test {
-
-namespace fs = std::filesystem;
 
 class FakePlatform::FailingOpenFile final : public OutputFile {
  public:
@@ -23,18 +19,11 @@ class FakePlatform::FailingOpenFile final : public OutputFile {
   OutputFile& real_;
 };
 
-FakePlatform::FakePlatform() {
-  std::string pattern = (fs::temp_directory_path() / "kestrin-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp failed");
-  tempDir = pattern + "/";
-}
+FakePlatform::FakePlatform() : FaultInjectionPlatform(memory) {}
 
 FakePlatform::~FakePlatform() {
   for (auto* key : openKeys_)
     delete key;
-  std::error_code ignored;
-  fs::remove_all(tempDir, ignored);
 }
 
 RegistryKey FakePlatform::OpenKey(const char* path) {
@@ -92,53 +81,69 @@ void FakePlatform::CloseKey(RegistryKey key) {
 }
 
 std::uint32_t FakePlatform::GetTempPath(std::uint32_t size, char* buffer) {
+  ownFailure_ = failTempPath;
   if (failTempPath) {
-    lastError_ = injectedError;
+    if (size > 0)
+      buffer[0] = '\0';
     return 0;
   }
-  if (!CopyText(buffer, size, tempDir)) {
-    lastError_ = 36;
-    return 0;
-  }
-  return static_cast<std::uint32_t>(tempDir.size());
+  // The test's directory exists, whatever it was set to.
+  memory.SetTempDirectory(tempDir);
+  return FaultInjectionPlatform::GetTempPath(size, buffer);
 }
 
 std::uint32_t FakePlatform::GetTempFileName(const char* directory, const char* prefix,
                                             std::uint32_t unique, char* out) {
-  if (failTempFileName) {
-    lastError_ = injectedError;
+  ownFailure_ = failTempFileName;
+  if (failTempFileName)
     return 0;
-  }
-  return PosixPlatform::GetTempFileName(directory, prefix, unique, out);
+  return FaultInjectionPlatform::GetTempFileName(directory, prefix, unique, out);
+}
+
+std::uint32_t FakePlatform::GetLastError() {
+  return ownFailure_ ? injectedError : FaultInjectionPlatform::GetLastError();
 }
 
 OutputFile& FakePlatform::ReportFile() {
   if (!failingFile_)
-    failingFile_ = std::make_unique<FailingOpenFile>(PosixPlatform::ReportFile());
+    failingFile_ = std::make_unique<FailingOpenFile>(FaultInjectionPlatform::ReportFile());
   failingFile_->fail = failReportOpen;
   return *failingFile_;
 }
 
-bool FakePlatform::BindClientLibrary(OciCalls& out, char* reason, std::size_t capacity) {
-  ++bindAttempts;
-  if (!bindFailure.empty()) {
-    CopyText(reason, capacity, bindFailure);
-    return false;
+LibraryHandle FakePlatform::OpenLibrary(const char* name) {
+  ++openAttempts;
+  LibraryHandle library = FaultInjectionPlatform::OpenLibrary(name);
+  loaderLog.push_back((library ? "open " : "open-failed ") + std::string(name));
+  if (library) {
+    ++openLibraries;
+    libraryNames_[library] = name;
   }
-  out = calls;
-  return true;
+  return library;
+}
+
+void* FakePlatform::FindSymbol(LibraryHandle library, const char* name) {
+  void* address = FaultInjectionPlatform::FindSymbol(library, name);
+  loaderLog.push_back((address ? "symbol " : "missing ") + std::string(name));
+  return address;
+}
+
+void* FakePlatform::FindOrdinal(LibraryHandle library, unsigned ordinal) {
+  void* address = FaultInjectionPlatform::FindOrdinal(library, ordinal);
+  loaderLog.push_back((address ? "ordinal " : "missing ") + std::to_string(ordinal));
+  return address;
+}
+
+void FakePlatform::CloseLibrary(LibraryHandle library) {
+  if (library == nullptr)
+    return;
+  loaderLog.push_back("close " + libraryNames_[library]);
+  --openLibraries;
+  FaultInjectionPlatform::CloseLibrary(library);
 }
 
 std::vector<std::string> FakePlatform::ReportFiles() const {
-  std::vector<std::string> files;
-  std::error_code ignored;
-  const fs::path dir = fs::path(tempDir) / "VerUdor";
-  if (!fs::exists(dir, ignored))
-    return files;
-  for (const auto& entry : fs::directory_iterator(dir, ignored)) {
-    files.push_back(entry.path().string());
-  }
-  return files;
+  return memory.FilesIn(tempDir + "VerUdor");
 }
 
 }  // namespace kestrin::test

@@ -1,7 +1,9 @@
-// A Platform for tests: an in-memory registry that records every operation in
-// order, a local time the test sets, a temporary directory of the test's own,
-// and switches that make each operation fail. The report stream and unique
-// file names are the POSIX platform's, working in the test's directory.
+// A Platform for unit tests: an in-memory platform (MemoryPlatform) under a
+// fault injector, with what the tests of every area want on top: a registry
+// that records every operation in order and that a test reads and fills as a
+// plain map, a local time the test sets, loader calls recorded, and simple
+// switches that make one kind of operation fail. Nothing touches the real
+// file system; the report files are in memory (ReportFiles, FileContent).
 #pragma once
 
 #include <map>
@@ -9,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "oracle/OciCalls.h"
-#include "platform/posix/PosixPlatform.h"
+#include "platform/memory/FaultInjectionPlatform.h"
+#include "platform/memory/MemoryPlatform.h"
 
 namespace kestrin::test {
 
@@ -19,11 +21,19 @@ struct RegistryValue {
   std::string data;  // the stored bytes, exactly
 };
 
-class FakePlatform : public PosixPlatform {
+// Holds the memory platform so that it is made before the injector over it.
+struct FakePlatformMemory {
+  MemoryPlatform memory;
+};
+
+class FakePlatform : private FakePlatformMemory, public FaultInjectionPlatform {
  public:
-  // Makes a fresh temporary directory for the test; removes it afterwards.
   FakePlatform();
   ~FakePlatform() override;
+  FakePlatform(const FakePlatform&) = delete;
+  FakePlatform& operator=(const FakePlatform&) = delete;
+
+  using FakePlatformMemory::memory;
 
   // --- Registry -------------------------------------------------------------
   // key path -> value name -> value
@@ -46,7 +56,7 @@ class FakePlatform : public PosixPlatform {
   LocalTime now{1999, 7, 4, 9, 5, 3, 7};
   LocalTime GetLocalTime() override { return now; }
 
-  std::string tempDir;  // ends in '/'
+  std::string tempDir = "/tmp/kestrin-test/";  // ends in '/'
   bool failTempPath = false;
   bool failTempFileName = false;
   bool failReportOpen = false;
@@ -55,18 +65,33 @@ class FakePlatform : public PosixPlatform {
   std::uint32_t GetTempPath(std::uint32_t size, char* buffer) override;
   std::uint32_t GetTempFileName(const char* directory, const char* prefix, std::uint32_t unique,
                                 char* out) override;
+  std::uint32_t GetLastError() override;
   OutputFile& ReportFile() override;
 
-  // --- Client library -------------------------------------------------------
-  // The table BindClientLibrary hands out; with `bindFailure` set it fails
-  // with that reason instead.
-  OciCalls calls{};
-  std::string bindFailure;
-  int bindAttempts = 0;
-  bool BindClientLibrary(OciCalls& out, char* reason, std::size_t capacity) override;
-
-  // The files in the test's VerUdor directory.
+  // The files in the report directory (VerUdor under tempDir), and a file's
+  // bytes.
   std::vector<std::string> ReportFiles() const;
+  std::string FileContent(const std::string& path) const { return memory.FileContent(path); }
+
+  // --- Environment and shared libraries --------------------------------------
+  std::map<std::string, std::string>& environment = memory.environment;
+  std::map<std::string, MemoryPlatform::Library>& libraries = memory.libraries;
+  std::string& loaderError = memory.loaderError;
+  // "open NAME", "open-failed NAME", "symbol NAME", "ordinal N", "missing
+  // NAME|N", "close NAME", in order.
+  std::vector<std::string> loaderLog;
+  int openAttempts = 0;
+  int openLibraries = 0;  // opened and not yet closed
+
+  template <typename Calls>
+  void InstallClientLibrary(const std::string& name, const Calls& calls) {
+    memory.InstallClientLibrary(name, calls);
+  }
+
+  LibraryHandle OpenLibrary(const char* name) override;
+  void* FindSymbol(LibraryHandle library, const char* name) override;
+  void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
+  void CloseLibrary(LibraryHandle library) override;
 
  private:
   class FailingOpenFile;
@@ -76,6 +101,8 @@ class FakePlatform : public PosixPlatform {
   };
   std::vector<OpenKeyRecord*> openKeys_;
   std::unique_ptr<FailingOpenFile> failingFile_;
+  std::map<LibraryHandle, std::string> libraryNames_;
+  bool ownFailure_ = false;  // the last failure was one of the switches above
 };
 
 }  // namespace kestrin::test

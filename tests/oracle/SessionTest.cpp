@@ -178,47 +178,5 @@ TEST_F(SessionTest, TheCursorsReturnCodeIsShownWithoutSign) {
   EXPECT_EQ(LastBoxItems()[3], "Oracle error 65535 (no message text available)");
 }
 
-// Without a client library the logon fails with the binding's own code, and
-// the ordinary logon box names the library and the reason.
-TEST(ClientLibraryTest, AMissingLibraryIsReportedInTheLogonBox) {
-  TestModule t;  // binds through the platform
-  t.platform.bindFailure = "Cannot load the Oracle client library OCIW32.dll: not found";
-  SetText(t.State().User, "scott");
-  SetText(t.State().ConnectString, "scott/tiger");
-  EXPECT_FALSE(EnsureSession(*t.module));
-  const auto box = t.host.Boxes().back();
-  EXPECT_EQ(box.items[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
-  EXPECT_EQ(box.items[3], t.platform.bindFailure);
-  // The next logon tries the library again.
-  EXPECT_FALSE(EnsureSession(*t.module));
-  EXPECT_EQ(t.platform.bindAttempts, 2);
-}
-
-class PosixBindingTest : public ::testing::Test {
- protected:
-  void TearDown() override { ::unsetenv("KESTRIN_OCI_LIBRARY"); }
-  std::string Reason(const char* library) {
-    ::setenv("KESTRIN_OCI_LIBRARY", library, 1);
-    PosixPlatform platform;
-    OciCalls calls{};
-    char reason[512] = {};
-    EXPECT_FALSE(platform.BindClientLibrary(calls, reason, sizeof reason));
-    return reason;
-  }
-};
-
-TEST_F(PosixBindingTest, NamesTheLibraryAndTheSystemsReason) {
-  const std::string reason = Reason("/nonexistent/libclntsh.so");
-  EXPECT_NE(reason.find("/nonexistent/libclntsh.so"), std::string::npos) << reason;
-  EXPECT_NE(reason.find("No such file"), std::string::npos) << reason;
-  EXPECT_EQ(reason.find('\n'), std::string::npos);
-}
-
-TEST_F(PosixBindingTest, NamesTheFirstMissingCall) {
-  // The module itself is a loadable library without any of the ten calls.
-  const std::string reason = Reason(KESTRIN_MODULE_PATH);
-  EXPECT_NE(reason.find("has no call olog"), std::string::npos) << reason;
-}
-
 }  // namespace
 }  // namespace kestrin::test

@@ -131,6 +131,53 @@ TEST_F(PlanCommandTest, ADefaultCommandMakesExactlyTheseOracleCalls) {
   EXPECT_TRUE(IsEmpty(t.State().CurrentConnection));
 }
 
+// Every argument of every call of a default command, as the version-7 calls
+// document them: lengths -1 for NUL-terminated texts, the deferred parse in
+// version-7 language, defines by position with their buffer's size and
+// external type, scale -1 and no indicator or format, logon mode 0. The
+// areas are the session's own: its logon area, host data area and cursor.
+TEST_F(PlanCommandTest, ADefaultCommandPassesExactlyTheDocumentedArguments) {
+  ScriptRows();
+  oci.Fail("ofetch", 7, 942);  // the index report's last fetch: the error text's call
+  t.Run();
+  const std::string parse = "oparse area3 sqllen=-1 defflg=1 lngflg=1";
+  const std::string fetch = "ofetch area3";
+  const std::string tail = " scale=-1 indp=null fmt=null fmtl=-1 fmtt=-1 rlen=null rcode=null";
+  const Texts expected = {
+      "olog area1 area2 uid=scott uidl=-1 pswd=null pswdl=-1 conn=null connl=-1 mode=0",
+      "oopen area3 area1 dbn=null dbnl=-1 arsize=-1 uid=null uidl=-1",
+      parse,
+      "oexec area3",
+      "ocom area1",  // the create
+      parse,
+      "oexec area3",  // the explain
+      parse,
+      "oexec area3",  // the plan
+      "odefin area3 pos=1 buf=set bufl=32000 ftype=5" + tail,
+      fetch,
+      fetch,
+      fetch,
+      parse,
+      "oexec area3",  // the index report
+      "odefin area3 pos=2 buf=set bufl=4 ftype=3" + tail,
+      "odefin area3 pos=3 buf=set bufl=32000 ftype=5" + tail,
+      fetch,
+      fetch,
+      fetch,
+      fetch,
+      "oerhms area1 rcode=942 buf=set bufsiz=" + std::to_string(kErrorTextBufferSize),
+      parse,
+      "oexec area3",
+      "ocom area1",  // the delete
+      "oclose area3",
+      "ologof area1"};
+  EXPECT_EQ(oci.lines, expected);
+  const RunState& s = t.State();
+  EXPECT_EQ(oci.Area(&s.Session.Logon), "area1");
+  EXPECT_EQ(oci.Area(&s.Session.HostData), "area2");
+  EXPECT_EQ(oci.Area(&s.Session.Cursor), "area3");
+}
+
 struct CommandFailure {
   const char* name = "";
   int buildIfNotExist = 1;

@@ -70,12 +70,7 @@ class PlanFixture : public ::testing::Test {
     return out;
   }
 
-  static std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-  }
+  std::string ReadFile(const std::string& path) const { return t.platform.FileContent(path); }
 };
 
 }  // namespace kestrin::test

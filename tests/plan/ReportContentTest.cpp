@@ -56,11 +56,9 @@ class ReportContentTest : public ::testing::Test {
     const auto files = t.platform.ReportFiles();
     if (files.size() != 1)
       return {};
-    std::ifstream in(files[0], std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    std::filesystem::remove(files[0]);
-    return content.str();
+    const std::string content = t.platform.FileContent(files[0]);
+    t.platform.memory.RemoveFile(files[0]);
+    return content;
   }
 
   static Row Step(long id, std::optional<long> parent, const char* operation, const char* options,

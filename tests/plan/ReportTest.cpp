@@ -1,20 +1,13 @@
 #include "plan/Report.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 
 #include "plan/PlanFixture.h"
 
 namespace kestrin::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 const std::string kId = "FARKESTRIN19990704090503007";
 
@@ -276,7 +269,7 @@ TEST_P(PlanQueryFailureTest, IsShownAndLeavesNoFile) {
   EXPECT_EQ(oci.log.back().name, "oerhms");
   ASSERT_EQ(Questions().size(), 1u);
   EXPECT_EQ(Questions()[0].items, OracleErrorBox("ORA-00942: fake error"));
-  EXPECT_FALSE(fs::exists(ReportDirectory()));
+  EXPECT_FALSE(t.platform.memory.DirectoryExists(ReportDirectory()));
   EXPECT_EQ(flags, 0u);
 }
 
@@ -334,49 +327,6 @@ TEST_F(ReportTest, AReportFileThatCannotBeOpenedIsNamedAndLeftEmpty) {
   EXPECT_EQ(ReadFile(path), "");
   EXPECT_EQ(oci.Count("ofetch"), 0);
   EXPECT_EQ(flags, 0u);
-}
-
-TEST_F(ReportTest, TheReportDirectoryAndFileAreTheUsersAlone) {
-  WriteReport(*t.module, flags);
-  struct stat info {};
-  ASSERT_EQ(::lstat(ReportDirectory().c_str(), &info), 0);
-  EXPECT_TRUE(S_ISDIR(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  ASSERT_EQ(::lstat(std::string(View(t.State().ReportPath)).c_str(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
-  EXPECT_EQ(info.st_mode & 0777, 0600u);
-}
-
-TEST_F(ReportTest, AReportDirectoryThatIsNoPrivateDirectoryIsNotUsed) {
-  const std::string dir = ReportDirectory();
-  const std::string elsewhere = t.platform.tempDir + "elsewhere";
-  ASSERT_EQ(::mkdir(elsewhere.c_str(), 0700), 0);
-  struct Case {
-    const char* name;
-    std::function<void()> make;
-  };
-  const Case cases[] = {
-      {"a link to a directory of the user's", [&] { ::symlink(elsewhere.c_str(), dir.c_str()); }},
-      {"open to the group and others",
-       [&] { ::mkdir(dir.c_str(), 0700), ::chmod(dir.c_str(), 0755); }},
-      {"a file", [&] { std::ofstream(dir).put('x'); }},
-  };
-  for (const Case& c : cases) {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-    c.make();
-    t.host.ClearCalls();
-    WriteReport(*t.module, flags);
-    const auto boxes = Questions();
-    ASSERT_EQ(boxes.size(), 1u) << c.name;
-    EXPECT_EQ(boxes[0].items[2].rfind("Cannot make a report file name (system error ", 0), 0u)
-        << c.name;
-    // No report file was made, neither through the link nor in the open directory.
-    EXPECT_TRUE(fs::is_empty(elsewhere)) << c.name;
-    if (fs::is_directory(fs::symlink_status(dir))) {
-      EXPECT_TRUE(fs::is_empty(dir)) << c.name;
-    }
-  }
 }
 
 TEST_F(ReportTest, TheViewerGetsTheReportAsFileAndTitleNonModalAndDeletingIt) {

@@ -88,11 +88,11 @@ TEST(EntryPointsTest, ExitFarWithoutASessionOnlyReleasesTheMarkerTables) {
   TestModule t;
   t.State().MarkerProgress = std::make_unique<std::int32_t[]>(2);
   t.State().MarkerStart = std::make_unique<std::int32_t[]>(2);
-  int bindAttempts = t.platform.bindAttempts;
+  const int openAttempts = t.platform.openAttempts;
   t.module->ExitFAR();
   EXPECT_EQ(t.State().MarkerProgress, nullptr);
   EXPECT_EQ(t.State().MarkerStart, nullptr);
-  EXPECT_EQ(t.platform.bindAttempts, bindAttempts);
+  EXPECT_EQ(t.platform.openAttempts, openAttempts);
   EXPECT_TRUE(t.host.calls.empty());
 }
 

@@ -19,6 +19,19 @@ struct TestModule {
   // platform's table on the first logon.
   explicit TestModule(const OciCalls* calls = nullptr)
       : module(std::make_unique<Module>(platform, calls)) {
+    Wire();
+  }
+
+  // A module over a table of the current call set.
+  explicit TestModule(const CurrentCalls& calls)
+      : module(std::make_unique<Module>(platform, calls)) {
+    Wire();
+  }
+
+  // The host's viewer reads and deletes the platform's files in memory.
+  void Wire() {
+    host.readFile = [this](const std::string& path) { return platform.FileContent(path); };
+    host.removeFile = [this](const std::string& path) { platform.memory.RemoveFile(path); };
     module->SetStartupInfo(&host.Record());
   }
 

@@ -1,114 +1,24 @@
-// The POSIX registry file under the settings store: the bytes on disk, what a
-// hand-written or damaged file gives, what survives a save, and how the file
-// is replaced.
-#include <fcntl.h>
+// The POSIX registry's keys and values under the settings store: the bytes a
+// save leaves in the file, what a hand-written file gives, what survives a
+// save, and how keys and names are found.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "fakes/FakeHost.h"
-#include "platform/posix/PosixPlatform.h"
 #include "platform/posix/RegistryFile.h"
-#include "plugin/Module.h"
-#include "settings/Settings.h"
+#include "settings/RegistryFixture.h"
 
 namespace kestrin::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSection = "[HKEY_CURRENT_USER\\Software\\Far\\Plugins\\Kestrin]";
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Sets an environment variable for the life of the object; null unsets it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    if (value)
-      ::setenv(name, value, 1);
-    else
-      ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-// A module on the real POSIX platform, as the console host runs it.
-struct RealModule {
-  FakeHost host;
-  PosixPlatform platform;
-  Module module{platform};
-  RealModule() { module.SetStartupInfo(&host.Record()); }
-  RunState& State() { return module.State(); }
-};
-
-// Each test has a folder of its own, and the registry file in a folder below
-// it that does not exist yet.
-class RegistryFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kestrin-registry-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    folder_ = root_ + "/conf";
-    path_ = folder_ + "/registry.reg";
-    env_.emplace("KESTRIN_REGISTRY", path_.c_str());
-  }
-  void TearDown() override {
-    env_.reset();
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  // The file with our key holding `lines`.
-  void WriteSettingsFile(const std::string& lines) {
-    fs::create_directories(folder_);
-    WriteFile(path_, "REGEDIT4\n\n" + kSection + "\n" + lines + "\n");
-  }
-
-  std::vector<std::string> FolderEntries() const {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
-  std::string root_, folder_, path_;
-  std::optional<ScopedEnv> env_;
-};
+class RegistryFileTest : public RegistryFolderTest {};
 
 void FillSettings(RunState& s) {
   SetText(s.Alias, "prod");
@@ -147,7 +57,9 @@ TEST_F(RegistryFileTest, ASaveWritesTheEightValuesAsARegistryExportForTheOwnerOn
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(folder_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
+  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+  ASSERT_EQ(::stat((path_ + ".lock").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // The stored sizes: texts with their terminator, numbers four bytes.
   RegistryFile file(path_);
@@ -347,145 +259,34 @@ TEST_F(RegistryFileTest, AValueAddedBySomeoneElseSinceTheLoadIsKept) {
   EXPECT_EQ(saved.keys[0].values[0].name, "Added");
 }
 
-TEST_F(RegistryFileTest, TheFileIsReplacedWholeNeverRewrittenInPlace) {
-  WriteSettingsFile("\"User\"=\"old\"");
-  const std::string before = ReadFile(path_);
-  struct stat oldInfo {};
-  ASSERT_EQ(::stat(path_.c_str(), &oldInfo), 0);
-  const int old = ::open(path_.c_str(), O_RDONLY);
-  ASSERT_GE(old, 0);
-
-  RealModule m;
-  LoadSettings(m.module);
-  SaveSettings(m.module);
-
-  // Whoever had the old file open still reads all of it.
-  std::string oldBytes(before.size() + 16, '\0');
-  const ssize_t n = ::pread(old, oldBytes.data(), oldBytes.size(), 0);
-  ::close(old);
-  EXPECT_EQ(oldBytes.substr(0, n < 0 ? 0 : static_cast<std::size_t>(n)), before);
-  struct stat newInfo {};
-  ASSERT_EQ(::stat(path_.c_str(), &newInfo), 0);
-  EXPECT_NE(newInfo.st_ino, oldInfo.st_ino);
-  EXPECT_NE(ReadFile(path_).find("\"User\"=\"old\""), std::string::npos);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
-}
-
-TEST_F(RegistryFileTest, AFullDiskLeavesTheOldFileAsItWas) {
-  WriteSettingsFile("\"User\"=\"old\"");
-  const std::string before = ReadFile(path_);
-  RealModule m;
-  LoadSettings(m.module);
-  SetText(m.State().User, std::string(400, 'n'));
-
-  // No file may grow past the old one's size: every new file is cut short.
-  struct rlimit limit {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const struct rlimit small = {before.size(), limit.rlim_max};
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  SaveSettings(m.module);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  std::signal(SIGXFSZ, oldHandler);
-
-  EXPECT_EQ(ReadFile(path_), before);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
-}
-
-TEST_F(RegistryFileTest, ADamagedFileReadsAsDefaultsAndIsKeptBesideTheNewOne) {
-  const std::string head = "REGEDIT4\n" + kSection + "\n\"User\"=\"hr\"\n";
-  const std::vector<std::string> damaged = {
-      "garbage\n",
-      std::string("\0\1\2\xFF\xFE", 5),
-      std::string("\xFF\xFE"
-                  "W\0i\0n\0",
-                  8),  // an export in UTF-16
-      "REGEDIT4\n\"User\"=\"no key yet\"\n",
-      head + "\"Alias\"=\"unclosed\n",
-      head + "\"Alias\"=hex(1):4g\n",
-      head + "\"Alias\"=-\n",
-      head + "[-HKEY_CURRENT_USER\\Software]\n",
-      head + "\"Alias\"=dword:123456789\n",
-      head + "\"Alias\"=hex:41,\\\n",
-      head + "\"Alias\"=\"a\\tb\"\n",
-      head + "[HKEY_CURRENT_USER\\\\Software]\n",
-      head + "just words\n",
-  };
-  for (std::size_t i = 0; i < damaged.size(); ++i) {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    fs::create_directories(folder_);
-    WriteFile(path_, damaged[i]);
-    RealModule m;
-    LoadSettings(m.module);
-    EXPECT_EQ(View(m.State().User), "scott") << i;
-    EXPECT_EQ(ReadFile(path_), damaged[i]) << i;
-
-    SaveSettings(m.module);
-    EXPECT_EQ(ReadFile(path_ + ".damaged"), damaged[i]) << i;
-    RegistryContents saved;
-    ASSERT_TRUE(ParseRegistryText(ReadFile(path_), saved)) << i;
-    ASSERT_EQ(saved.keys.size(), 1u) << i;
-    EXPECT_EQ(saved.keys[0].values.size(), 8u) << i;
+TEST_F(RegistryFileTest, AValueWrittenByAnotherWhileAKeyIsOpenIsKept) {
+  WriteSettingsFile("\"User\"=\"hr\"");
+  RegistryFile mine(path_);
+  void* key = mine.CreateKey("Software\\Far\\Plugins\\Kestrin");
+  ASSERT_NE(key, nullptr);
+  // Another process changes the file while the key is open.
+  {
+    RegistryFile other(path_);
+    void* theirs = other.CreateKey("Software\\Far\\Plugins\\Kestrin");
+    ASSERT_NE(theirs, nullptr);
+    ASSERT_TRUE(other.SetValue(theirs, "Theirs", kRegSz, "t", 2));
+    other.CloseKey(theirs);
   }
-  // A second damaged file does not take the place of the first copy.
-  WriteFile(path_, "second damage\n");
-  RealModule m;
-  LoadSettings(m.module);
-  SaveSettings(m.module);
-  EXPECT_EQ(ReadFile(path_ + ".damaged"), damaged.back());
-  EXPECT_EQ(ReadFile(path_ + ".damaged.1"), "second damage\n");
-  EXPECT_EQ(FolderEntries(), (std::vector<std::string>{"registry.reg", "registry.reg.damaged",
-                                                       "registry.reg.damaged.1"}));
-}
+  ASSERT_TRUE(mine.SetValue(key, "Mine", kRegSz, "m", 2));
+  // What the other wrote is seen through the open key after the change.
+  std::uint32_t type = 0;
+  char data[2];
+  std::uint32_t size = sizeof data;
+  EXPECT_TRUE(mine.QueryValue(key, "Theirs", &type, data, &size));
+  mine.CloseKey(key);
 
-TEST_F(RegistryFileTest, AnEmptyFileIsAnEmptyRegistryAndNoCopyIsKept) {
-  fs::create_directories(folder_);
-  WriteFile(path_, " \n\n");
-  RealModule m;
-  LoadSettings(m.module);
-  SaveSettings(m.module);
-  EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"});
-  EXPECT_NE(ReadFile(path_).find(kSection), std::string::npos);
-}
-
-TEST_F(RegistryFileTest, WhatIsNoFileAtThePathIsNeverReadNorReplaced) {
-  // A folder, and a pipe nobody writes to (which must not block the load).
-  for (int kind = 0; kind < 2; ++kind) {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-    fs::create_directories(folder_);
-    if (kind == 0)
-      fs::create_directory(path_);
-    else
-      ASSERT_EQ(::mkfifo(path_.c_str(), 0600), 0);
-    RealModule m;
-    LoadSettings(m.module);
-    EXPECT_EQ(View(m.State().PlanTable), "plan_table") << kind;
-    SaveSettings(m.module);
-    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"registry.reg"}) << kind;
-    EXPECT_EQ(fs::is_directory(path_), kind == 0);
-    EXPECT_EQ(fs::is_fifo(path_), kind == 1);
-  }
-  // A path below a plain file cannot be made: nothing is written, nothing breaks.
-  fs::remove_all(folder_);
-  WriteFile(folder_, "a file");
-  RealModule m;
-  LoadSettings(m.module);
-  SaveSettings(m.module);
-  EXPECT_EQ(ReadFile(folder_), "a file");
-}
-
-TEST_F(RegistryFileTest, ALinkToTheFileStaysALinkAndItsTargetIsReplaced) {
-  fs::create_directories(folder_);
-  const std::string target = root_ + "/dotfiles.reg";
-  WriteFile(target, "REGEDIT4\n");
-  fs::create_symlink(target, path_);
-  RealModule m;
-  LoadSettings(m.module);
-  SaveSettings(m.module);
-  EXPECT_TRUE(fs::is_symlink(path_));
-  EXPECT_NE(ReadFile(target).find(kSection), std::string::npos);
+  RegistryContents saved;
+  ASSERT_TRUE(ParseRegistryText(ReadFile(path_), saved));
+  ASSERT_EQ(saved.keys.size(), 1u);
+  std::vector<std::string> names;
+  for (const RegistryEntry& value : saved.keys[0].values)
+    names.push_back(value.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"User", "Theirs", "Mine"}));
 }
 
 TEST_F(RegistryFileTest, KeysAndNamesAreFoundWithoutRegardToCase) {
@@ -513,62 +314,6 @@ TEST_F(RegistryFileTest, KeysAndNamesAreFoundWithoutRegardToCase) {
   // A key opened for queries takes no values.
   EXPECT_FALSE(file.SetValue(key, "User", kRegSz, "x", 2));
   file.CloseKey(key);
-}
-
-TEST(RegistryFilePathTest, TheFileIsNamedByTheEnvironment) {
-  struct Case {
-    const char* registry;
-    const char* config;
-    const char* home;
-    std::string expected;
-  };
-  const std::vector<Case> cases = {
-      {"/x/mine.reg", "/cfg", "/home/u", "/x/mine.reg"},
-      {nullptr, "/cfg", "/home/u", "/cfg/kestrin/registry.reg"},
-      {"", "/cfg", "/home/u", "/cfg/kestrin/registry.reg"},
-      {nullptr, "relative", "/home/u", "/home/u/.config/kestrin/registry.reg"},
-      {nullptr, nullptr, "/home/u", "/home/u/.config/kestrin/registry.reg"},
-      {nullptr, "", "/home/u", "/home/u/.config/kestrin/registry.reg"},
-  };
-  for (const auto& c : cases) {
-    ScopedEnv registry("KESTRIN_REGISTRY", c.registry);
-    ScopedEnv config("XDG_CONFIG_HOME", c.config);
-    ScopedEnv home("HOME", c.home);
-    EXPECT_EQ(RegistryFile::DefaultPath(), c.expected);
-    RegistryFile file;
-    EXPECT_EQ(file.Path(), c.expected);
-  }
-}
-
-TEST(RegistryTextTest, ReadsTheExportFormsItDoesNotWriteItself) {
-  RegistryContents contents;
-  ASSERT_TRUE(
-      ParseRegistryText("\n  REGEDIT4  \r\n"
-                        "[HKEY_CURRENT_USER\\A]\n"
-                        "\"x\" =\tDWORD:2A\n"
-                        "\"y\"=HEX(3): 1 , ff ,\\\n"
-                        "\t  0a\n"
-                        "@=\"d\"\n"
-                        "[hkey_current_user\\a]\n"
-                        "\"X\"=\"later wins\"\n"
-                        "\"e\"=\"\\\\\\\"\"\n",
-                        contents));
-  ASSERT_EQ(contents.keys.size(), 1u);
-  const auto& v = contents.keys[0].values;
-  ASSERT_EQ(v.size(), 4u);
-  EXPECT_EQ(v[0].name, "x");
-  EXPECT_EQ(v[0].type, kRegSz);
-  EXPECT_EQ(v[0].data, std::string("later wins", 11));
-  EXPECT_EQ(v[1].type, 3u);
-  EXPECT_EQ(v[1].data, "\x01\xff\x0a");
-  EXPECT_EQ(v[2].name, "");
-  EXPECT_EQ(v[3].data, std::string("\\\"", 3));
-
-  for (const char* empty : {"", "\n \r\n", "REGEDIT4", "\xEF\xBB\xBF"}) {
-    contents.keys.push_back({});
-    EXPECT_TRUE(ParseRegistryText(empty, contents)) << empty;
-    EXPECT_TRUE(contents.keys.empty()) << empty;
-  }
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 #     names and record offsets).
 # Each pass copies the test host, kestrin.dll, the simulated server built as
 # OCIW32.dll, a client library lacking a call (swapped in by one scenario)
-# and the language file into one folder, makes and boots a fresh WINEPREFIX
-# in a step of its own, runs the host once in it (all scenarios in that one
-# Wine process, since a Wine start is slow under the emulation), and removes
-# the prefix afterwards.
+# and the language file into one folder, and the simulated server's current
+# call set as current/oci.dll (out of the module's way: a scenario that
+# wants the module to find it puts it beside the host), makes and boots a
+# fresh WINEPREFIX in a step of its own, runs the host once in it (all
+# scenarios in that one Wine process, since a Wine start is slow under the
+# emulation), and removes the prefix afterwards.
 #
 # A 32-bit pass that cannot run here (no wine32, no emulation, not root) is
 # reported as skipped, never as passed; with KESTRIN_REQUIRE_WINE32=1 a skip
@@ -98,10 +100,11 @@ make_prefix() {
 run_pass() {
   local name=$1 preset=$2 arch=$3 loader=$4
   local folder=$work/$name prefix=$work/$name-prefix
-  mkdir -p "$folder"
+  mkdir -p "$folder/current"
   cp "build/$preset/tests/wine/kestrin-wine-host.exe" "build/$preset/module/kestrin.dll" \
     "build/$preset/oracle-sim/OCIW32.dll" "build/$preset/tests/wine/OCIW32-incomplete.dll" \
     lang/kestrin_eng.lng "$folder/"
+  cp "build/$preset/oracle-sim/oci.dll" "$folder/current/"
 
   current_prefix=$prefix
   local start made rc=0

@@ -1,0 +1,297 @@
+// The module's operations over the current call set, through whole commands
+// and single operations against the recording fake of that set: every call
+// with every argument, the results the module relies on, and every handle
+// given back.
+#include "oracle/CurrentClient.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakes/FakeCurrentOci.h"
+#include "oracle/Session.h"
+#include "plugin/TestModule.h"
+
+namespace kestrin::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const char* const kPlanQuery = "CONNECT BY prior id = parent_id";
+const char* const kIndexQuery = "from dba_ind_columns";
+
+class CurrentClientTest : public ::testing::Test {
+ protected:
+  FakeCurrentOci oci;
+  TestModule t{oci.Calls()};
+
+  void SetUp() override {
+    RunState& s = t.State();
+    s.SettingsLoaded = 1;
+    s.AutoDisconnect = 1;
+    s.BuildIfNotExist = 1;
+    SetText(s.User, "scott");
+    SetText(s.PlanTable, "plan_table");
+    t.host.SelectLines({"select *", "from emp"});
+    oci.RowsFor(kPlanQuery, {{"SELECT STATEMENT  "}, {"  TABLE ACCESS FULL EMP "}});
+    oci.RowsFor(
+        kIndexQuery,
+        {{"Table SCOTT.EMP: ", 30001}, {"PK_EMP: EMPNO", 1}, {" (NORMAL,UNIQUE,VALID)", 30000}});
+  }
+
+  // The lines of the calls that carry `sql` (by a piece of it) from its
+  // prepare to the statement's release.
+  Lines StatementLines(const std::string& piece) const {
+    Lines out;
+    bool in = false;
+    for (const std::string& line : oci.lines) {
+      if (line.rfind("OCIStmtPrepare2", 0) == 0)
+        in = line.find(piece) != std::string::npos;
+      if (in)
+        out.push_back(line);
+      if (in && line.rfind("OCIStmtRelease", 0) == 0)
+        in = false;
+    }
+    return out;
+  }
+
+  std::string ViewerContent() const {
+    const auto viewers = t.host.Of(HostCall::Viewer);
+    return viewers.empty() ? "" : viewers[0].fileContent;
+  }
+
+  std::vector<std::string> LastBoxItems() const { return t.host.Boxes().back().items; }
+};
+
+std::string Sql(const std::string& line) {
+  const std::size_t from = line.find(" sql=") + 5;
+  return line.substr(from, line.find(" key=") - from);
+}
+
+// A whole default command: the environment once, the logon with the connect
+// string split, each statement prepared in native syntax, queries executed
+// with no iterations after their prefetch is set, other statements once,
+// defines with indicators, a commit where the version-7 calls commit, every
+// statement released, and at the end the session and its error handle gone.
+TEST_F(CurrentClientTest, ADefaultCommandMakesExactlyTheseCalls) {
+  SetText(t.State().Alias, "demo");
+  SetText(t.State().Password, "tiger");
+  ASSERT_EQ(t.Run(), InvalidHostHandle());
+  ASSERT_EQ(t.host.Of(HostCall::Viewer).size(), 1u) << testing::PrintToString(oci.lines);
+
+  const Lines& l = oci.lines;
+  ASSERT_GE(l.size(), 4u);
+  EXPECT_EQ(l[0], "OCIEnvCreate mode=0 allocators=null extra=0 user=null");
+  EXPECT_EQ(l[1], "OCIHandleAlloc parent=env type=2 extra=0 user=null");
+  EXPECT_EQ(l[2], "OCILogon env=env err=err1 user=scott password=tiger db=demo");
+
+  // The create, the explain, the delete: once each; the create and the
+  // delete commit.
+  const std::string create = Sql(StatementLines("CREATE TABLE plan_table")[0]);
+  EXPECT_EQ(StatementLines("CREATE TABLE plan_table"),
+            (Lines{"OCIStmtPrepare2 svc=svc1 err=err1 sql=" + create +
+                       " key=null keylen=0 language=1 mode=0",
+                   "OCIAttrGet stmt1 type=4 size=null attribute=24 err=err1",
+                   "OCIStmtExecute svc=svc1 stmt1 err=err1 iters=1 rowoff=0 snapshots=null,null "
+                   "mode=0",
+                   "OCITransCommit svc=svc1 err=err1 flags=0",
+                   "OCIStmtRelease stmt1 err=err1 key=null keylen=0 mode=0"}));
+  const Lines explain = StatementLines("explain plan");
+  ASSERT_EQ(explain.size(), 4u);
+  EXPECT_EQ(explain[2],
+            "OCIStmtExecute svc=svc1 stmt2 err=err1 iters=1 rowoff=0 snapshots=null,null mode=0");
+
+  // Both queries: prefetch set before the execute, no iterations, the
+  // defines after it with indicator, length and code, then fetches to the
+  // end.
+  const Lines plan = StatementLines(kPlanQuery);
+  EXPECT_EQ(Lines(plan.begin() + 1, plan.end()),
+            (Lines{"OCIAttrGet stmt3 type=4 size=null attribute=24 err=err1",
+                   "OCIAttrSet stmt3 type=4 value=256 size=4 attribute=11 err=err1",
+                   "OCIStmtExecute svc=svc1 stmt3 err=err1 iters=0 rowoff=0 snapshots=null,null "
+                   "mode=0",
+                   "OCIDefineByPos stmt3 err=err1 position=1 size=32000 type=5 value=set "
+                   "indicator=set length=set code=set mode=0",
+                   "OCIStmtFetch2 stmt3 err=err1 rows=1 orientation=2 offset=0 mode=0",
+                   "OCIStmtFetch2 stmt3 err=err1 rows=1 orientation=2 offset=0 mode=0",
+                   "OCIStmtFetch2 stmt3 err=err1 rows=1 orientation=2 offset=0 mode=0",
+                   "OCIStmtRelease stmt3 err=err1 key=null keylen=0 mode=0"}));
+  const Lines index = StatementLines(kIndexQuery);
+  EXPECT_EQ(Lines(index.begin() + 1, index.begin() + 6),
+            (Lines{"OCIAttrGet stmt4 type=4 size=null attribute=24 err=err1",
+                   "OCIAttrSet stmt4 type=4 value=256 size=4 attribute=11 err=err1",
+                   "OCIStmtExecute svc=svc1 stmt4 err=err1 iters=0 rowoff=0 snapshots=null,null "
+                   "mode=0",
+                   "OCIDefineByPos stmt4 err=err1 position=2 size=4 type=3 value=set "
+                   "indicator=set length=set code=set mode=0",
+                   "OCIDefineByPos stmt4 err=err1 position=3 size=32000 type=5 value=set "
+                   "indicator=set length=set code=set mode=0"}));
+  EXPECT_EQ(index.size(), 1u + 5u + 4u + 1u);  // four fetches, the last one empty
+
+  EXPECT_EQ(StatementLines("delete from plan_table")[3],
+            "OCITransCommit svc=svc1 err=err1 flags=0");
+  EXPECT_EQ(oci.Count("OCITransCommit"), 2);
+  EXPECT_EQ(oci.Count("OCIErrorGet"), 0);
+  EXPECT_EQ(Lines(l.end() - 2, l.end()),
+            (Lines{"OCILogoff svc=svc1 err=err1", "OCIHandleFree err1 type=2"}));
+  // Only the environment is left, for the next command.
+  EXPECT_EQ(oci.LiveHandles(), 1);
+  EXPECT_NE(ViewerContent().find("SELECT STATEMENT  \r\n  TABLE ACCESS FULL EMP \r\n\r\n"
+                                 "Table SCOTT.EMP: \r\nPK_EMP: EMPNO (NORMAL,UNIQUE,VALID)\r\n"),
+            std::string::npos);
+  t.module->Shutdown();
+  EXPECT_EQ(oci.LiveHandles(), 0);
+}
+
+// How a client splits the connect string: the alias after the last "@", the
+// password after the first "/" before it.
+TEST_F(CurrentClientTest, TheConnectStringIsSplitAsAClientSplitsIt) {
+  struct Case {
+    const char* connect;
+    const char* logon;
+  };
+  const Case cases[] = {
+      {"scott", "user=scott password= db="},
+      {"scott/tiger", "user=scott password=tiger db="},
+      {"scott@demo", "user=scott password= db=demo"},
+      {"scott/tiger@dbhost:1521/ORCLPDB1", "user=scott password=tiger db=dbhost:1521/ORCLPDB1"},
+      {"scott/ti@ger@demo", "user=scott password=ti@ger db=demo"},
+      {"scott/a/b@demo", "user=scott password=a/b db=demo"},
+      {"/@demo", "user= password= db=demo"},
+  };
+  for (const Case& c : cases) {
+    oci.lines.clear();
+    EXPECT_EQ(t.module->Oracle().Logon(t.State().Session, c.connect), 0);
+    t.module->Oracle().Logoff(t.State().Session);
+    const auto logon = std::find_if(oci.lines.begin(), oci.lines.end(), [](const std::string& x) {
+      return x.rfind("OCILogon", 0) == 0;
+    });
+    ASSERT_NE(logon, oci.lines.end());
+    EXPECT_EQ(logon->substr(logon->find("user=")), c.logon) << c.connect;
+  }
+  EXPECT_EQ(oci.LiveHandles(), 1);
+}
+
+// The logon's error number and Oracle's own text in the logon box; the
+// error handle of the failed attempt is freed.
+TEST_F(CurrentClientTest, ALogonErrorShowsOraclesTextAndLeavesNoHandle) {
+  oci.Fail("OCILogon", 1, 1017);
+  oci.errorTexts[1017] = "ORA-01017: invalid username/password; logon denied\n";
+  SetText(t.State().ConnectString, "scott/wrong");
+  EXPECT_FALSE(EnsureSession(*t.module));
+  const auto box = LastBoxItems();
+  EXPECT_EQ(box[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
+  EXPECT_EQ(box[3], "ORA-01017: invalid username/password; logon denied");
+  EXPECT_EQ(oci.LiveHandles(), 1);  // the environment
+  EXPECT_TRUE(IsEmpty(t.State().CurrentConnection));
+}
+
+// Failures half-way through a command: the box with Oracle's text for the
+// error just raised, the command goes on as after a version-7 failure, and
+// no statement or session handle is left.
+TEST_F(CurrentClientTest, FailuresShowOraclesTextAndReleaseEveryHandle) {
+  struct Case {
+    const char* call;
+    int occurrence;
+    int code;
+    const char* line;  // the error box's Oracle line
+  };
+  const Case cases[] = {
+      {"OCIStmtExecute", 2, 942, "ORA-00942: fake error"},  // the explain
+      {"OCIStmtFetch2", 2, 3113, "ORA-03113: fake error"},  // half-way through the plan
+      {"OCIStmtPrepare2", 3, 1012, "ORA-01012: fake error"},
+      {"OCIStmtExecute", 3, -2,
+       "The Oracle client library's OCIStmtExecute failed with status -2 and no Oracle error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.code));
+    FakeCurrentOci fresh;
+    fresh.RowsFor(kPlanQuery, {{"SELECT STATEMENT  "}, {"  TABLE ACCESS FULL EMP "}});
+    TestModule m{fresh.Calls()};
+    m.State().SettingsLoaded = 1;
+    m.State().AutoDisconnect = 1;
+    m.State().BuildIfNotExist = 1;
+    SetText(m.State().PlanTable, "plan_table");
+    SetText(m.State().User, "scott");
+    SetText(m.State().ConnectString, "scott/tiger");
+    m.host.SelectLines({"select * from emp"});
+    fresh.Fail(c.call, c.occurrence, c.code);
+    m.Run();
+    bool shown = false;
+    for (const auto& box : m.host.Boxes())
+      shown = shown || (box.items.size() > 3 && box.items[3] == c.line);
+    EXPECT_TRUE(shown) << testing::PrintToString(fresh.lines);
+    EXPECT_EQ(fresh.LiveHandles(), 1);  // the environment only
+    EXPECT_EQ(m.host.OutstandingSnapshots(), 0);
+    m.module->Shutdown();
+    EXPECT_EQ(fresh.LiveHandles(), 0);
+  }
+}
+
+// A NULL fetched is empty text, never error 1405; the text column's
+// indicator is read on every row.
+TEST_F(CurrentClientTest, ANullFetchedIsEmptyText) {
+  OracleClient& oracle = t.module->Oracle();
+  OracleSession& s = t.State().Session;
+  oci.RowsFor("select", {{"first"}, {"", 0, 0, true}, {"third"}});
+  ASSERT_EQ(oracle.Logon(s, "scott/tiger"), 0);
+  ASSERT_EQ(oracle.OpenCursor(s), 0);
+  ASSERT_EQ(oracle.Parse(s, "select x from t"), 0);
+  ASSERT_EQ(oracle.Execute(s), 0);
+  char buffer[16];
+  ASSERT_EQ(oracle.Define(s, 1, buffer, sizeof buffer, kExtTypeString), 0);
+  std::vector<std::string> rows;
+  int result = 0;
+  while ((result = oracle.Fetch(s)) == 0) {
+    rows.push_back(buffer);
+    std::memset(buffer, 'X', sizeof buffer);  // what a NULL must not leave behind
+  }
+  EXPECT_EQ(result, kFetchNoMore);
+  EXPECT_EQ(CursorReturnCode(s.Cursor), 1403);
+  EXPECT_EQ(rows, (std::vector<std::string>{"first", "", "third"}));
+  oracle.CloseCursor(s);
+  oracle.Logoff(s);
+  EXPECT_EQ(oci.LiveHandles(), 1);
+}
+
+// Error texts: Oracle's for the error just raised, none for any other
+// number (the module then shows its own message with the number).
+TEST_F(CurrentClientTest, OnlyTheErrorJustRaisedHasAText) {
+  OracleClient& oracle = t.module->Oracle();
+  OracleSession& s = t.State().Session;
+  ASSERT_EQ(oracle.Logon(s, "scott/tiger"), 0);
+  oci.Fail("OCIStmtExecute", 1, 942);
+  ASSERT_EQ(oracle.Parse(s, "select * from nothing"), 0);
+  EXPECT_EQ(oracle.Execute(s), 942);
+  EXPECT_EQ(CursorReturnCode(s.Cursor), 942);
+  char text[64] = "unchanged";
+  EXPECT_EQ(oracle.ErrorText(s, 1017, text, sizeof text), 0);
+  EXPECT_STREQ(text, "unchanged");
+  EXPECT_NE(oracle.ErrorText(s, 942, text, sizeof text), 0);
+  EXPECT_STREQ(text, "ORA-00942: fake error\n");
+  char small[8];
+  EXPECT_NE(oracle.ErrorText(s, 942, small, sizeof small), 0);
+  EXPECT_STREQ(small, "ORA-009");
+  oracle.Logoff(s);
+}
+
+// An environment the client cannot make: the logon box says so in one line,
+// with the client's reason, and the next logon tries again.
+TEST_F(CurrentClientTest, AnEnvironmentThatCannotBeMadeIsReportedAndTriedAgain) {
+  oci.Fail("OCIEnvCreate", 1, 12154);
+  oci.errorTexts[12154] = "ORA-12154: TNS:could not resolve the connect identifier specified\n";
+  SetText(t.State().User, "scott");
+  SetText(t.State().ConnectString, "scott/tiger");
+  EXPECT_FALSE(EnsureSession(*t.module));
+  EXPECT_EQ(LastBoxItems()[3],
+            "The Oracle client library cannot make its environment (OCIEnvCreate status -1): "
+            "ORA-12154: TNS:could not resolve the connect identifier specified");
+  EXPECT_EQ(oci.LiveHandles(), 0);
+  EXPECT_TRUE(EnsureSession(*t.module));
+}
+
+}  // namespace
+}  // namespace kestrin::test
