@@ -183,7 +183,7 @@ int Run(int argc, char** argv) {
   if (languagePath.empty())
     return Fail("cannot find the language file kestrin_eng.lng; name it with --lang");
   std::vector<std::string> messages;
-  if (!ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
+  if (!lang::ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
     return Fail(error);
 
   // The module's settings file is the one checked here.

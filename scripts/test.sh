@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run, from a fresh machine: installs what is missing, builds
 # the native module and tests (debug, under AddressSanitizer and
-# UndefinedBehaviorSanitizer), runs them, builds both Windows DLLs and checks
+# UndefinedBehaviorSanitizer), runs them, builds the native release preset
+# (as the README's Build section has it), builds both Windows DLLs and checks
 # them, packages the 32-bit plugin, runs the Windows module's scenarios
 # under Wine (64-bit, and 32-bit where the emulation can be set up), and
 # gives each fuzz target a short run.
@@ -16,6 +17,10 @@ echo "== native debug build and tests"
 cmake --preset debug >/dev/null
 cmake --build build/debug -j"$jobs"
 ctest --test-dir build/debug --output-on-failure -j"$jobs"
+
+echo "== native release build"
+cmake --preset release >/dev/null
+cmake --build build/release -j"$jobs"
 
 echo "== Windows builds"
 for preset in win32 win64; do

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture/CaptureStatement.h"
+#include "host/Messages.h"
 #include "platform/memory/MemoryPlatform.h"
 #include "plugin/Module.h"
 #include "text/TextHelpers.h"
@@ -49,10 +50,10 @@ int KESTRIN_HOST_CALL FuzzEditorControl(int command, void* param) {
   return 1;
 }
 const char* KESTRIN_HOST_CALL FuzzGetMsg(int, int msg) {
-  switch (msg) {
-    case 26:
+  switch (static_cast<Msg>(msg)) {
+    case Msg::StatementTooLong:
       return "too long";
-    case 27:
+    case Msg::StatementEmpty:
       return "empty";
     default:
       return "";
@@ -67,7 +68,7 @@ int KESTRIN_HOST_CALL FuzzMessage(int, unsigned, const char*, const char* const*
 
 // --- The model ----------------------------------------------------------------
 
-enum Verdict { Accepted = 0, TooLong = 26, Empty = 27 };
+enum Verdict { Accepted, TooLong, Empty };
 
 struct Outcome {
   Verdict verdict = Accepted;

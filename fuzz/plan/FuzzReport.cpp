@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Messages.h"
 #include "plan/Report.h"
 #include "platform/memory/FaultInjectionPlatform.h"
 #include "platform/memory/MemoryPlatform.h"
@@ -40,14 +41,14 @@ namespace {
 std::string tableWord;
 
 const char* KESTRIN_HOST_CALL HostGetMsg(int, int msg) {
-  switch (msg) {
-    case 14:
+  switch (static_cast<Msg>(msg)) {
+    case Msg::OracleErrorCode:
       return "Oracle error %d (no message text available)";
-    case 29:
+    case Msg::ReportNameFailed:
       return "Cannot make a report file name (system error %u)";
-    case 30:
+    case Msg::IndexReportFailed:
       return "The index report failed:";
-    case 32:
+    case Msg::TableWord:
       return tableWord.c_str();
     default:
       return "text";

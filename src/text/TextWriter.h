@@ -46,15 +46,9 @@ class TextWriter {
   bool AppendPattern(std::string_view pattern, std::initializer_list<std::string_view> args);
 
   std::size_t Position() const { return position_; }
-  // Moves the position back to `position` (at most the current one).
-  void Rewind(std::size_t position) {
-    if (position < position_)
-      position_ = position;
-  }
   bool Overflowed() const { return overflowed_; }
   const char* Data() const { return buffer_; }
   std::string_view Text() const { return {buffer_, position_}; }
-  std::size_t Capacity() const { return capacity_; }
 
  private:
   char* buffer_;

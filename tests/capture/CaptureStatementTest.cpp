@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,9 +56,9 @@ struct Captured {
 struct CaptureCase {
   const char* name;
   std::vector<FakeEditorLine> lines;
-  std::string statement;  // when accepted
-  std::string echo;       // when accepted
-  int message = 0;        // 26 or 27 when refused
+  std::string statement;                      // when accepted
+  std::string echo;                           // when accepted
+  std::optional<Msg> message = std::nullopt;  // the notice when refused
   std::string markers = kDefaultMarkers;
   std::string skip = kDefaultSkip;
 };
@@ -94,21 +95,21 @@ class CaptureTest : public ::testing::Test {
     return c;
   }
 
-  std::vector<std::string> Notice(int message) const { return {t.host.Msg(message)}; }
+  std::vector<std::string> Notice(Msg message) const { return {t.host.Msg(message)}; }
 
   void Check(const std::vector<CaptureCase>& cases) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.name);
       Configure(c.skip, c.markers);
       const Captured got = Capture(c.lines);
-      if (c.message == 0) {
+      if (!c.message) {
         EXPECT_TRUE(got.ok);
         EXPECT_EQ(got.statement, c.statement);
         EXPECT_EQ(got.echo, c.echo);
         EXPECT_TRUE(got.notices.empty());
       } else {
         EXPECT_FALSE(got.ok);
-        EXPECT_EQ(got.notices, Notice(c.message));
+        EXPECT_EQ(got.notices, Notice(*c.message));
       }
     }
   }
@@ -139,27 +140,27 @@ TEST_F(CaptureTest, DefaultSettingsCutCommentsAndCollapseSkipCharacters) {
        "select a - - 1 from dual", "select a - \n- 1 from dual"},
       {"quoted and ended", Whole({"\"select 1 from dual;\""}), "select 1 from dual",
        "select 1 from dual"},
-      {"only comments", Whole({"-- a", "// b"}), "", "", 27},
+      {"only comments", Whole({"-- a", "// b"}), "", "", Msg::StatementEmpty},
       {"program source",
        Whole({"  \"select a, b \"   // columns", "  \"from t \"", "  \"where x = 1;\""}),
        "select a, b   from t  where x = 1", "select a, b  \n from t \n where x = 1"},
       {"nul and tab collapse", Whole({"a\0b\tc"s}), "a b c", "a b c"},
       {"form feed is ordinary", Whole({"a\fb"}), "a\fb", "a\fb"},
       {"bytes above 127 are ordinary", Whole({"\xE9\xA0 x"}), "\xE9\xA0 x", "\xE9\xA0 x"},
-      {"only blanks and skip characters", Whole({" \" ; ", "\t\\"}), "", "", 27},
+      {"only blanks and skip characters", Whole({" \" ; ", "\t\\"}), "", "", Msg::StatementEmpty},
   });
 }
 
 TEST_F(CaptureTest, MarkersComeFromTheList) {
   Check({
-      {"partial match is not retried", Whole({"xaab"}), "xaab", "xaab", 0, "--,ab"},
-      {"second marker", Whole({"xab"}), "x", "x", 0, "--,ab"},
-      {"one-character marker", Whole({"a#b"}), "a", "a", 0, "#"},
-      {"one-character marker first", Whole({"#a", "b"}), "b", "b", 0, "#"},
-      {"no markers", Whole({"a -- b"}), "a -- b", "a -- b", 0, ""},
-      {"marker of skip characters", Whole({"a;;b"}), "a", "a", 0, ";;"},
-      {"markers tried in list order", Whole({"a-#b", "c"}), "a- c", "a- \nc", 0, "#,-#"},
-      {"marker of the last element", Whole({"a b;c", "d"}), "a  d", "a  \nd", 0, "x,b;"},
+      {"partial match is not retried", Whole({"xaab"}), "xaab", "xaab", std::nullopt, "--,ab"},
+      {"second marker", Whole({"xab"}), "x", "x", std::nullopt, "--,ab"},
+      {"one-character marker", Whole({"a#b"}), "a", "a", std::nullopt, "#"},
+      {"one-character marker first", Whole({"#a", "b"}), "b", "b", std::nullopt, "#"},
+      {"no markers", Whole({"a -- b"}), "a -- b", "a -- b", std::nullopt, ""},
+      {"marker of skip characters", Whole({"a;;b"}), "a", "a", std::nullopt, ";;"},
+      {"markers tried in list order", Whole({"a-#b", "c"}), "a- c", "a- \nc", std::nullopt, "#,-#"},
+      {"marker of the last element", Whole({"a b;c", "d"}), "a  d", "a  \nd", std::nullopt, "x,b;"},
       {"markers do not span lines", Whole({"a /", "/ b"}), "a / / b", "a / \n/ b"},
       {"comma and nul break a match", Whole({"a-,-b -\0-c"s}), "a-,-b - -c", "a-,-b - -c"},
   });
@@ -180,7 +181,11 @@ TEST_F(CaptureTest, SelectionDecidesTheColumns) {
        {Part("abc", 1, 1), Part("def", 0, -1), Part("ghi", 2, 1)},
        "def",
        "def"},
-      {"first line unselected", {Part("select a", -1, -1), Part("from t", 0, -1)}, "", "", 27},
+      {"first line unselected",
+       {Part("select a", -1, -1), Part("from t", 0, -1)},
+       "",
+       "",
+       Msg::StatementEmpty},
       // Values no editor should send: any negative start ends the block, and an
       // end below -1 selects nothing of its line.
       {"negative start",
@@ -192,8 +197,8 @@ TEST_F(CaptureTest, SelectionDecidesTheColumns) {
        "select a  c",
        "select a \n \nc"},
       {"skip set is the skip symbols and the blanks", Whole({"a*b+c", "d"}), "a b c d", "a b c \nd",
-       0, "", "*+"},
-      {"no skip symbols", Whole({"\"a;\""}), "\"a;\"", "\"a;\"", 0, "//,--", ""},
+       std::nullopt, "", "*+"},
+      {"no skip symbols", Whole({"\"a;\""}), "\"a;\"", "\"a;\"", std::nullopt, "//,--", ""},
   });
 }
 
@@ -201,11 +206,11 @@ TEST_F(CaptureTest, StatementHoldsAtMost31998CharactersAfterAnyColumn) {
   const std::string x(31998, 'x');
   Check({
       {"31998 accepted", Whole({x}), x, x},
-      {"31999 refused", Whole({x + "x"}), "", "", 26},
-      {"31997 and 1 refused", Whole({x.substr(1), "y"}), "", "", 26},
+      {"31999 refused", Whole({x + "x"}), "", "", Msg::StatementTooLong},
+      {"31997 and 1 refused", Whole({x.substr(1), "y"}), "", "", Msg::StatementTooLong},
       {"31996 and 1 accepted", Whole({x.substr(2), "y"}), x.substr(2) + " y", x.substr(2) + " \ny"},
       // Skip characters that write nothing are still counted after.
-      {"31998 then skip characters", Whole({x + "\"\""}), "", "", 26},
+      {"31998 then skip characters", Whole({x + "\"\""}), "", "", Msg::StatementTooLong},
   });
 }
 
@@ -215,9 +220,9 @@ TEST_F(CaptureTest, LineEndBlankThatWouldNotFitIsRefused) {
   // and a terminator past the buffer.
   const std::string x(31998, 'x');
   Check({
-      {"empty line", Whole({x, ""}), "", "", 26},
-      {"unselected part", {Part(x, 0, -1), Part("abc", 3, -1)}, "", "", 26},
-      {"one-character marker first", Whole({x, "#"}), "", "", 26, "#"},
+      {"empty line", Whole({x, ""}), "", "", Msg::StatementTooLong},
+      {"unselected part", {Part(x, 0, -1), Part("abc", 3, -1)}, "", "", Msg::StatementTooLong},
+      {"one-character marker first", Whole({x, "#"}), "", "", Msg::StatementTooLong, "#"},
   });
   // Nothing reached past StatementBuffer into the echo that follows it.
   EXPECT_EQ(t.State().EchoBuffer[0], 'x');
@@ -241,7 +246,7 @@ TEST_F(CaptureTest, EchoMustHoldEveryLineWhole) {
   lines.push_back("x");
   const Captured over = Capture(Whole(lines));
   EXPECT_FALSE(over.ok);
-  EXPECT_EQ(over.notices, Notice(26));
+  EXPECT_EQ(over.notices, Notice(Msg::StatementTooLong));
 
   // Blank lines at either end are trimmed from the echo anyway: they do not
   // count against it.
@@ -259,12 +264,13 @@ TEST_F(CaptureTest, MarkerTakesBackOnlyWhatItsOwnCharactersWrote) {
   // Skip characters inside a marker may have written nothing; the text before
   // the marker stays, and no line loses text to the next one.
   Check({
-      {"blank inside the marker", Whole({"ab; ;c"}), "ab", "ab", 0, "; ;"},
-      {"marker after a blank", Whole({"a ;;b", "c"}), "a  c", "a  \nc", 0, ";;"},
-      {"marker alone on a middle line", Whole({"ab", ";;;", "cd"}), "ab  cd", "ab \n \ncd", 0,
-       ";;;"},
-      {"marker at the block's start", Whole({";;;", "select 1"}), "select 1", "select 1", 0, ";;;"},
-      {"marker after skip characters", Whole({"x\" \";\"-y"}), "x", "x", 0, "\";\"-"},
+      {"blank inside the marker", Whole({"ab; ;c"}), "ab", "ab", std::nullopt, "; ;"},
+      {"marker after a blank", Whole({"a ;;b", "c"}), "a  c", "a  \nc", std::nullopt, ";;"},
+      {"marker alone on a middle line", Whole({"ab", ";;;", "cd"}), "ab  cd", "ab \n \ncd",
+       std::nullopt, ";;;"},
+      {"marker at the block's start", Whole({";;;", "select 1"}), "select 1", "select 1",
+       std::nullopt, ";;;"},
+      {"marker after skip characters", Whole({"x\" \";\"-y"}), "x", "x", std::nullopt, "\";\"-"},
   });
 }
 
@@ -286,7 +292,7 @@ TEST_F(CaptureTest, ReadsFromTheFirstLineUntilTheBlockOrTheTextEnds) {
   t.host.blockStartLine = 9;
   c = Capture(Whole({"select a"}));
   EXPECT_FALSE(c.ok);
-  EXPECT_EQ(c.notices, Notice(27));
+  EXPECT_EQ(c.notices, Notice(Msg::StatementEmpty));
   EXPECT_EQ(LinesAsked(), (std::vector<int>{9}));
 }
 
@@ -354,7 +360,9 @@ TEST_F(CaptureTest, MostMarkersALongListCanHold) {
   const std::string marker(kSettingTextSize - 1, '-');
   Configure(kDefaultSkip, marker);
   EXPECT_EQ(Capture(Whole({"x" + marker + "y"})).statement, "x");
-  EXPECT_EQ(Capture(Whole({"x" + marker.substr(1) + "y"})).statement, "x" + marker.substr(1) + "y");
+  // One character short of the marker is no marker.
+  const std::string shorter = marker.substr(1);
+  EXPECT_EQ(Capture(Whole({"x" + shorter + "y"})).statement, "x" + shorter + "y");
 }
 
 TEST(CaptureCommandTest, SelectedBlockIsCapturedByTheExplainCommand) {
@@ -366,8 +374,8 @@ TEST(CaptureCommandTest, SelectedBlockIsCapturedByTheExplainCommand) {
   ASSERT_EQ(asked.size(), 3u);  // the two lines, and the refusal after them
   for (const auto& box : t.host.Boxes()) {
     ASSERT_GT(box.items.size(), 2u);
-    EXPECT_NE(box.items[2], t.host.Msg(26));
-    EXPECT_NE(box.items[2], t.host.Msg(27));
+    EXPECT_NE(box.items[2], t.host.Msg(Msg::StatementTooLong));
+    EXPECT_NE(box.items[2], t.host.Msg(Msg::StatementEmpty));
   }
 }
 
@@ -377,8 +385,9 @@ TEST(CaptureCommandTest, EmptyStatementEndsTheCommandAtOnce) {
   EXPECT_EQ(t.Run(), InvalidHostHandle());
   const auto boxes = t.host.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].items, (std::vector<std::string>{t.host.Msg(33), "", t.host.Msg(27), "",
-                                                      "\x01", t.host.Msg(0)}));
+  EXPECT_EQ(boxes[0].items,
+            (std::vector<std::string>{t.host.Msg(Msg::Title), "", t.host.Msg(Msg::StatementEmpty),
+                                      "", "\x01", t.host.Msg(Msg::Ok)}));
   EXPECT_EQ(boxes[0].flags, 1u);
   EXPECT_TRUE(t.host.Of(HostCall::SaveScreen).empty());
   // No auto-disconnect ran: it would have released the marker tables.

@@ -15,6 +15,7 @@
 #include "ReportViewer.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
+#include "host/Messages.h"
 
 namespace kestrin::console {
 namespace {
@@ -22,8 +23,8 @@ namespace {
 std::vector<std::string> English() {
   std::vector<std::string> messages;
   std::string error;
-  EXPECT_TRUE(ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
-                               messages, error))
+  EXPECT_TRUE(lang::ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
+                                     messages, error))
       << error;
   return messages;
 }
@@ -33,7 +34,9 @@ struct ScriptedHost {
   explicit ScriptedHost(DialogInput in = {}) : input(std::move(in)) {
     host.FillStartupInfo(record, "/plugins/kestrin.so");
   }
-  std::string Msg(int n) const { return record.GetMsg(record.ModuleNumber, n); }
+  // The text the host gives for message number `n`.
+  std::string Text(int n) const { return record.GetMsg(record.ModuleNumber, n); }
+  std::string Msg(kestrin::Msg msg) const { return Text(static_cast<int>(msg)); }
 
   EditorText editor{"select *\nfrom emp\n"};
   DialogInput input;
@@ -59,19 +62,19 @@ FarDialogItem Item(int type, int x1, int y1, const std::string& text) {
 // their numbers.
 std::vector<FarDialogItem> LabelledDialog(const ScriptedHost& t) {
   std::vector<FarDialogItem> items = {
-      Item(kDiDoubleBox, 3, 1, t.Msg(33)),
-      Item(kDiText, 24, 3, t.Msg(4)),  // the user's label before its field
+      Item(kDiDoubleBox, 3, 1, t.Msg(Msg::Title)),
+      Item(kDiText, 24, 3, t.Msg(Msg::UserLabel)),  // the user's label before its field
       Item(kDiEdit, 5, 3, "scott"),
       Item(kDiEdit, 5, 4, ""),
-      Item(kDiText, 24, 4, t.Msg(3)),
+      Item(kDiText, 24, 4, t.Msg(Msg::AliasLabel)),
       Item(kDiPasswordEdit, 5, 5, "old"),
-      Item(kDiText, 24, 5, t.Msg(5)),
-      Item(kDiCheckBox, 5, 6, t.Msg(11)),
-      Item(kDiCheckBox, 5, 7, t.Msg(9)),
+      Item(kDiText, 24, 5, t.Msg(Msg::PasswordLabel)),
+      Item(kDiCheckBox, 5, 6, t.Msg(Msg::DropAfterUseCheck)),
+      Item(kDiCheckBox, 5, 7, t.Msg(Msg::AutoDisconnectCheck)),
       Item(kDiEdit, 5, 8, "plan_table"),
-      Item(kDiText, 24, 8, t.Msg(6)),
-      Item(kDiButton, 0, 10, t.Msg(0)),
-      Item(kDiButton, 0, 10, t.Msg(1)),
+      Item(kDiText, 24, 8, t.Msg(Msg::PlanTableLabel)),
+      Item(kDiButton, 0, 10, t.Msg(Msg::Ok)),
+      Item(kDiButton, 0, 10, t.Msg(Msg::Explain)),
   };
   items[8].Selected = 1;
   items[12].DefaultButton = 1;
@@ -91,10 +94,10 @@ TEST(ConsoleHostTest, FillsTheServicesRecordWithItsOwnServices) {
                               reinterpret_cast<const void*>(t.record.Viewer),
                               reinterpret_cast<const void*>(t.record.EditorControl)})
     EXPECT_NE(service, nullptr);
-  EXPECT_EQ(t.Msg(0), "OK");
-  EXPECT_EQ(t.Msg(33), "Kestrin");
-  EXPECT_EQ(t.Msg(34), "");
-  EXPECT_EQ(t.Msg(-1), "");
+  EXPECT_EQ(t.Msg(Msg::Ok), "OK");
+  EXPECT_EQ(t.Msg(Msg::Title), "Kestrin");
+  EXPECT_EQ(t.Text(kMessageCount), "");
+  EXPECT_EQ(t.Text(-1), "");
 
   EditorInfo info{};
   t.record.EditorControl(kEditorGetInfo, &info);
@@ -133,7 +136,7 @@ TEST(ConsoleHostTest, AnswersTheDropQuestionAsAskedAndNoOtherBox) {
     DialogInput input;
     input.dropAnswer = c.dropAnswer;
     ScriptedHost t(input);
-    const std::string keep = t.Msg(24), drop = t.Msg(23);
+    const std::string keep = t.Msg(Msg::KeepButton), drop = t.Msg(Msg::DropButton);
     const char* question[] = {"Kestrin", "", "q1", "q2", "", "\x01", keep.c_str(), drop.c_str()};
     EXPECT_EQ(t.record.Message(1, 1, nullptr, question, 8, 2), c.drop);
     const char* other[] = {"Kestrin", "?", drop.c_str(), keep.c_str()};

@@ -59,8 +59,8 @@ bool RegistryWritten(const FakePlatform& platform) {
   return false;
 }
 
-std::vector<std::string> NoticeItems(const FakeHost& host, int msg) {
-  return {host.Msg(33), "", host.Msg(msg), "", "\x01", host.Msg(0)};
+std::vector<std::string> NoticeItems(const FakeHost& host, Msg msg) {
+  return {host.Msg(Msg::Title), "", host.Msg(msg), "", "\x01", host.Msg(Msg::Ok)};
 }
 
 // The module after the first command's settings load, with no key in the
@@ -78,7 +78,7 @@ struct DialogTest : ::testing::Test {
   DialogOutcome Show() { return ConnectionDialog(*t.module); }
   std::vector<HostCall> Dialogs() const { return t.host.Of(HostCall::Dialog); }
 
-  std::vector<std::string> NoticeItems(int msg) const { return test::NoticeItems(t.host, msg); }
+  std::vector<std::string> NoticeItems(Msg msg) const { return test::NoticeItems(t.host, msg); }
   bool RegistryWritten() const { return test::RegistryWritten(t.platform); }
 };
 
@@ -100,32 +100,32 @@ TEST(DialogCommandsTest, FirstDialogOfAFreshInstallation) {
   EXPECT_EQ(d.moduleNumber, 7);
   EXPECT_EQ(std::vector<int>({d.x1, d.y1, d.x2, d.y2}), std::vector<int>({-1, -1, 75, 19}));
   EXPECT_TRUE(d.helpIsNull);
-  ASSERT_EQ(d.dialogItems.size(), 21u);
+  ASSERT_EQ(d.dialogItems.size(), static_cast<std::size_t>(kDialogItemCount));
 
   const auto& m = fresh.host;
   const std::uint32_t separator = 0x10200;
   const std::uint32_t centred = 0x4000;
   const std::vector<ExpectedItem> expected = {
-      {3, 3, 1, 71, 16, 0, 0, 0, 0, m.Msg(33)},
+      {3, 3, 1, 71, 16, 0, 0, 0, 0, m.Msg(Msg::Title)},
       {4, 5, 3, 22, 4, 1, 0, 0, 0, ""},
-      {0, 24, 3, 0, 0, 0, 0, 0, 0, m.Msg(3)},
+      {0, 24, 3, 0, 0, 0, 0, 0, 0, m.Msg(Msg::AliasLabel)},
       {4, 5, 4, 22, 5, 0, 0, 0, 0, "scott"},
-      {0, 24, 4, 0, 0, 0, 0, 0, 0, m.Msg(4)},
+      {0, 24, 4, 0, 0, 0, 0, 0, 0, m.Msg(Msg::UserLabel)},
       {5, 5, 5, 22, 6, 0, 0, 0, 0, ""},
-      {0, 24, 5, 0, 0, 0, 0, 0, 0, m.Msg(5)},
-      {8, 5, 6, 0, 0, 0, 1, 0, 0, m.Msg(9)},
+      {0, 24, 5, 0, 0, 0, 0, 0, 0, m.Msg(Msg::PasswordLabel)},
+      {8, 5, 6, 0, 0, 0, 1, 0, 0, m.Msg(Msg::AutoDisconnectCheck)},
       {4, 5, 8, 22, 9, 0, 0, 0, 0, "plan_table"},
-      {0, 24, 8, 0, 0, 0, 0, 0, 0, m.Msg(6)},
-      {8, 5, 9, 0, 0, 0, 1, 0, 0, m.Msg(10)},
-      {8, 5, 10, 0, 0, 0, 0, 0, 0, m.Msg(11)},
+      {0, 24, 8, 0, 0, 0, 0, 0, 0, m.Msg(Msg::PlanTableLabel)},
+      {8, 5, 9, 0, 0, 0, 1, 0, 0, m.Msg(Msg::BuildIfNotExistCheck)},
+      {8, 5, 10, 0, 0, 0, 0, 0, 0, m.Msg(Msg::DropAfterUseCheck)},
       {4, 5, 12, 22, 13, 0, 0, 0, 0, "\"\\;"},
-      {0, 24, 12, 0, 0, 0, 0, 0, 0, m.Msg(7)},
+      {0, 24, 12, 0, 0, 0, 0, 0, 0, m.Msg(Msg::SkipSymbolsLabel)},
       {4, 5, 13, 22, 14, 0, 0, 0, 0, "//,--"},
-      {0, 24, 13, 0, 0, 0, 0, 0, 0, m.Msg(8)},
+      {0, 24, 13, 0, 0, 0, 0, 0, 0, m.Msg(Msg::EndLineCommentsLabel)},
       {0, 0, 14, 0, 0, 0, 0, separator, 0, ""},
-      {7, 0, 15, 0, 0, 0, 0, centred, 1, m.Msg(1)},
-      {0, 0, 15, 0, 0, 0, 0, centred, 0, "  " + m.Msg(2) + "    "},
-      {7, 0, 15, 0, 0, 0, 0, centred, 0, m.Msg(0)},
+      {7, 0, 15, 0, 0, 0, 0, centred, 1, m.Msg(Msg::Explain)},
+      {0, 0, 15, 0, 0, 0, 0, centred, 0, "  " + m.Msg(Msg::Disconnect) + "    "},
+      {7, 0, 15, 0, 0, 0, 0, centred, 0, m.Msg(Msg::Ok)},
       {0, 5, 17, 0, 0, 0, 0, centred, 0, KESTRIN_NAME " " KESTRIN_VERSION},
   };
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -142,7 +142,7 @@ TEST(DialogCommandsTest, FirstDialogOfAFreshInstallation) {
     EXPECT_EQ(Text(got), e.text) << "item " << i;
   }
   for (const HostCall& c : fresh.host.Of(HostCall::GetMsg))
-    EXPECT_NE(c.number, 18);
+    EXPECT_NE(c.number, static_cast<int>(Msg::Unused18));
 
   // Esc on the first showing: nothing said, nothing taken, nothing stored.
   EXPECT_TRUE(fresh.host.Boxes().empty());
@@ -195,7 +195,8 @@ TEST_F(DialogTest, FocusRulesAndTheDisconnectItem) {
 
     const FarDialogItem& disconnect = items[item::Disconnect];
     EXPECT_EQ(disconnect.Type, c.connected ? 7 : 0) << where;
-    EXPECT_EQ(Text(disconnect), c.connected ? t.host.Msg(2) : "  " + t.host.Msg(2) + "    ")
+    EXPECT_EQ(Text(disconnect), c.connected ? t.host.Msg(Msg::Disconnect)
+                                            : "  " + t.host.Msg(Msg::Disconnect) + "    ")
         << where;
     EXPECT_EQ(disconnect.Flags, 0x4000u);
     // Esc logs nobody off.
@@ -228,9 +229,9 @@ TEST_F(DialogTest, ExpandCopiesEveryFieldAndTakesMessagesOrTexts) {
   EXPECT_EQ(items[0].Selected, -5);
   EXPECT_EQ(items[0].Flags, 0x80004000u);
   EXPECT_EQ(items[0].DefaultButton, 1);
-  EXPECT_EQ(Text(items[0]), t.host.Msg(0));
+  EXPECT_EQ(Text(items[0]), t.host.Msg(Msg::Ok));
   EXPECT_EQ(items[1].Selected, 1);
-  EXPECT_EQ(Text(items[1]), t.host.Msg(33));
+  EXPECT_EQ(Text(items[1]), t.host.Msg(Msg::Title));
   EXPECT_EQ(Text(items[2]), "plain text");
   EXPECT_EQ(items[2].Flags, 0x10200u);
   EXPECT_EQ(Text(items[3]), std::string(511, 'y'));
@@ -244,29 +245,33 @@ TEST_F(DialogTest, ExpandCopiesEveryFieldAndTakesMessagesOrTexts) {
     asked.push_back(c.number);
     EXPECT_EQ(c.moduleNumber, 7);
   }
-  EXPECT_EQ(asked, (std::vector<int>{0, 33}));
+  EXPECT_EQ(asked, (std::vector<int>{static_cast<int>(Msg::Ok), static_cast<int>(Msg::Title)}));
 }
 
 struct RefusalCase {
   const char* what;
   std::map<int, std::string> typed;
-  int message;
+  Msg message;
 };
 
 TEST_F(DialogTest, RefusedInputIsSaidAndShownAgainAsTyped) {
   const std::string longUser(300, 'u');
   const std::string longPassword(300, 'p');
   const std::vector<RefusalCase> cases = {
-      {"blank inside the alias", {{item::Alias, "my alias"}}, 16},
-      {"apostrophe in the alias", {{item::Alias, "o'rcl"}}, 16},
-      {"empty user", {{item::User, ""}}, 17},
-      {"blank inside the user", {{item::User, "sc ott"}}, 17},
-      {"tab inside the user", {{item::User, "sc\tott"}}, 17},
-      {"empty plan table", {{item::PlanTable, ""}}, 19},
-      {"apostrophe in the plan table", {{item::PlanTable, "plan'table"}}, 19},
-      {"alias checked before user", {{item::Alias, "a b"}, {item::User, ""}}, 16},
-      {"user checked before plan table", {{item::User, "x'y"}, {item::PlanTable, ""}}, 17},
-      {"connect string over 511", {{item::User, longUser}, {item::Password, longPassword}}, 17},
+      {"blank inside the alias", {{item::Alias, "my alias"}}, Msg::BadAlias},
+      {"apostrophe in the alias", {{item::Alias, "o'rcl"}}, Msg::BadAlias},
+      {"empty user", {{item::User, ""}}, Msg::BadUser},
+      {"blank inside the user", {{item::User, "sc ott"}}, Msg::BadUser},
+      {"tab inside the user", {{item::User, "sc\tott"}}, Msg::BadUser},
+      {"empty plan table", {{item::PlanTable, ""}}, Msg::BadPlanTable},
+      {"apostrophe in the plan table", {{item::PlanTable, "plan'table"}}, Msg::BadPlanTable},
+      {"alias checked before user", {{item::Alias, "a b"}, {item::User, ""}}, Msg::BadAlias},
+      {"user checked before plan table",
+       {{item::User, "x'y"}, {item::PlanTable, ""}},
+       Msg::BadUser},
+      {"connect string over 511",
+       {{item::User, longUser}, {item::Password, longPassword}},
+       Msg::BadUser},
   };
   for (const RefusalCase& c : cases) {
     LoadSettings(*t.module);
@@ -323,7 +328,7 @@ TEST_F(DialogTest, FieldsAreTrimmedAndTidiedAndShownSoWhenTheDialogComesBack) {
 
   const auto boxes = t.host.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].items, NoticeItems(19));
+  EXPECT_EQ(boxes[0].items, NoticeItems(Msg::BadPlanTable));
   const auto dialogs = Dialogs();
   ASSERT_EQ(dialogs.size(), 2u);
   const auto& again = dialogs[1].dialogItems;
@@ -348,7 +353,7 @@ TEST_F(DialogTest, AUserOfBlanksOnlyIsRefusedAndShownEmpty) {
   t.host.dialogAnswers.push_back(Answer(kEsc));
   EXPECT_EQ(Show(), DialogOutcome::Cancelled);
   ASSERT_EQ(t.host.Boxes().size(), 1u);
-  EXPECT_EQ(t.host.Boxes()[0].items, NoticeItems(17));
+  EXPECT_EQ(t.host.Boxes()[0].items, NoticeItems(Msg::BadUser));
   ASSERT_EQ(Dialogs().size(), 2u);
   EXPECT_EQ(Text(Dialogs()[1].dialogItems[item::User]), "");
   EXPECT_TRUE(IsEmpty(State().User));
@@ -388,7 +393,7 @@ TEST_F(DialogTest, ConnectStringForms) {
   t.host.dialogAnswers.push_back(Answer(kEsc));
   EXPECT_EQ(Show(), DialogOutcome::Cancelled);
   ASSERT_EQ(t.host.Boxes().size(), 1u);
-  EXPECT_EQ(t.host.Boxes()[0].items, NoticeItems(17));
+  EXPECT_EQ(t.host.Boxes()[0].items, NoticeItems(Msg::BadUser));
   EXPECT_EQ(View(State().ConnectString), "earlier");
 }
 
@@ -402,7 +407,8 @@ TEST_F(DialogTest, ConnectStringOutlivesTheScratchBuffer) {
 }
 
 TEST_F(DialogTest, AnyOtherResultEndsSilentlyTakingNothing) {
-  for (int result : {item::Cancel, kEsc, item::Frame, item::Alias, item::Credits, 21}) {
+  for (int result :
+       {item::Cancel, kEsc, item::Frame, item::Alias, item::Credits, kDialogItemCount}) {
     LoadSettings(*t.module);
     t.host.ClearCalls();
     t.host.dialogAnswers.push_back(Answer(result,
@@ -446,7 +452,7 @@ TEST_F(DialogTest, DisconnectButtonLogsOffAndSaysSoTakingNothingTyped) {
   const auto boxes = t.host.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].flags, 0u);
-  EXPECT_EQ(boxes[0].items, NoticeItems(31));
+  EXPECT_EQ(boxes[0].items, NoticeItems(Msg::Disconnected));
   // The command ends here: nothing captured, no snapshot, nothing taken.
   EXPECT_TRUE(t.host.Of(HostCall::EditorLine).empty());
   EXPECT_TRUE(t.host.Of(HostCall::SaveScreen).empty());
@@ -472,7 +478,7 @@ TEST(DialogCommandsTest, PasswordRefusedValuesAndAHeldSessionLiveOnIntoTheNextCo
   t.host.dialogAnswers.push_back(Answer(kEsc));
   t.Run();
   ASSERT_FALSE(t.host.Boxes().empty());
-  EXPECT_EQ(t.host.Boxes()[0].items[2], t.host.Msg(19));
+  EXPECT_EQ(t.host.Boxes()[0].items[2], t.host.Msg(Msg::BadPlanTable));
   EXPECT_EQ(View(t.State().Alias), "orcl");
   EXPECT_EQ(View(t.State().Password), "tiger");
   EXPECT_EQ(View(t.State().PlanTable), "my plan");
@@ -505,7 +511,7 @@ TEST(DialogCommandsTest, PasswordRefusedValuesAndAHeldSessionLiveOnIntoTheNextCo
   EXPECT_EQ(items[item::Run].Focus, 1);
   EXPECT_EQ(items[item::Alias].Focus + items[item::User].Focus + items[item::Password].Focus, 0);
   EXPECT_EQ(items[item::Disconnect].Type, 7);
-  EXPECT_EQ(Text(items[item::Disconnect]), t.host.Msg(2));
+  EXPECT_EQ(Text(items[item::Disconnect]), t.host.Msg(Msg::Disconnect));
 
   EXPECT_EQ(View(t.State().ConnectString), "scott/tiger@orcl");
   EXPECT_EQ(View(t.State().PlanTable), "my_plan");

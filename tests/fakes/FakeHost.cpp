@@ -6,6 +6,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "LanguageFile.h"
+#include "dialog/ConnectionDialog.h"
+
 namespace kestrin::test {
 
 namespace {
@@ -39,24 +42,16 @@ int KESTRIN_HOST_CALL EditorControlThunk(int command, void* param) {
 }
 }
 
-}  // namespace
-
-std::vector<std::string> ReadLanguageFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    throw std::runtime_error("cannot read " + path);
-  std::vector<std::string> texts;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    if (line.empty() || line[0] != '"')
-      continue;
-    const auto last = line.rfind('"');
-    texts.push_back(last > 0 ? line.substr(1, last - 1) : std::string());
-  }
-  return texts;
+// The English texts of every message; a test cannot run without them.
+std::vector<std::string> EnglishMessages() {
+  std::vector<std::string> messages;
+  std::string error;
+  if (!lang::ReadLanguageFile(EnglishLanguageFile(), kMessageCount, messages, error))
+    throw std::runtime_error(error);
+  return messages;
 }
+
+}  // namespace
 
 std::string EnglishLanguageFile() {
   return std::string(KESTRIN_SOURCE_DIR) + "/lang/kestrin_eng.lng";
@@ -66,7 +61,7 @@ FakeHost* FakeHost::Current() {
   return current;
 }
 
-FakeHost::FakeHost() : messages_(ReadLanguageFile(EnglishLanguageFile())) {
+FakeHost::FakeHost() : messages_(EnglishMessages()) {
   current = this;
   record_.StructSize = sizeof(PluginStartupInfo);
   std::strcpy(record_.ModuleName, "kestrin");
@@ -86,8 +81,8 @@ FakeHost::~FakeHost() {
     current = nullptr;
 }
 
-const std::string& FakeHost::Msg(int n) const {
-  return messages_.at(static_cast<std::size_t>(n));
+const std::string& FakeHost::Msg(kestrin::Msg msg) const {
+  return messages_.at(static_cast<std::size_t>(msg));
 }
 
 void FakeHost::SelectLines(const std::vector<std::string>& text) {
@@ -148,7 +143,7 @@ int FakeHost::OnDialog(int module, int x1, int y1, int x2, int y2, const char* h
   c.y2 = y2;
   c.helpIsNull = help == nullptr;
   c.dialogItems.assign(items, items + count);
-  int result = 17;
+  int result = dialog_item::Run;
   if (!dialogAnswers.empty()) {
     result = dialogAnswers.front()(items, count);
     dialogAnswers.pop_front();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/FarAbi.h"
+#include "host/Messages.h"
 
 namespace kestrin::test {
 
@@ -49,8 +50,8 @@ class FakeHost {
   // The services record to hand to SetStartupInfo.
   PluginStartupInfo& Record() { return record_; }
 
-  // The English text of message `n`.
-  const std::string& Msg(int n) const;
+  // The English text of message `msg`.
+  const std::string& Msg(kestrin::Msg msg) const;
 
   // --- Script ---------------------------------------------------------------
   int blockType = 1;
@@ -59,7 +60,7 @@ class FakeHost {
   // Makes `text` the editor's lines, wholly selected from line 0.
   void SelectLines(const std::vector<std::string>& text);
   std::deque<int> boxAnswers;              // results of boxes with buttons; default 0
-  std::deque<DialogAnswer> dialogAnswers;  // default: press the default button (17)
+  std::deque<DialogAnswer> dialogAnswers;  // default: press the run button
   bool deleteOnView = true;                // act on the viewer's delete-on-close flag
   // How the viewer reads and deletes the file it is given; the real file
   // system unless a test puts its platform's files here.
@@ -95,10 +96,6 @@ class FakeHost {
   std::uintptr_t nextSnapshot_ = 0x1000;
   std::vector<HostHandle> liveSnapshots_;
 };
-
-// Reads a language file in the host's format: the texts between each message
-// line's first and last double quote, in order.
-std::vector<std::string> ReadLanguageFile(const std::string& path);
 
 // The path of the English language file in the source tree.
 std::string EnglishLanguageFile();

@@ -301,7 +301,7 @@ TEST(ClientLibraryModuleTest, TheLogonBoxNamesTheLibraryAndExitFarUnloadsIt) {
   SetText(t.State().ConnectString, "scott/tiger");
   EXPECT_FALSE(EnsureSession(*t.module));
   const auto box = t.host.Boxes().back();
-  EXPECT_EQ(box.items[2], t.host.Msg(12) + "scott");
+  EXPECT_EQ(box.items[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
   // Every name tried, each failure said once.
   EXPECT_EQ(box.items[3],
             "No usable Oracle client library: libclntsh.so, libclntsh.so.23.1, libclntsh.so.21.1, "
@@ -311,7 +311,7 @@ TEST(ClientLibraryModuleTest, TheLogonBoxNamesTheLibraryAndExitFarUnloadsIt) {
   t.platform.InstallClientLibrary("libclntsh.so", oci.Calls());
   EXPECT_TRUE(EnsureSession(*t.module));
   EXPECT_EQ(t.platform.openAttempts, 7 + 1);  // every name the first time, the first one now
-  t.module->ExitFAR();  // the disconnect
+  t.module->ExitFAR();                        // the disconnect
   EXPECT_EQ(t.platform.openLibraries, 1);
   EXPECT_TRUE(EnsureSession(*t.module));
   oci.log.clear();

@@ -183,7 +183,7 @@ TEST_F(CurrentClientTest, ALogonErrorShowsOraclesTextAndLeavesNoHandle) {
   SetText(t.State().ConnectString, "scott/wrong");
   EXPECT_FALSE(EnsureSession(*t.module));
   const auto box = LastBoxItems();
-  EXPECT_EQ(box[2], t.host.Msg(12) + "scott");
+  EXPECT_EQ(box[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
   EXPECT_EQ(box[3], "ORA-01017: invalid username/password; logon denied");
   EXPECT_EQ(oci.LiveHandles(), 1);  // the environment
   EXPECT_TRUE(IsEmpty(t.State().CurrentConnection));

@@ -39,7 +39,7 @@ TEST_F(SessionTest, ClosedToOpenLogsOnWithTheWholeConnectStringAndOpensTheCursor
   ASSERT_EQ(t.host.calls.size(), 3u);
   EXPECT_EQ(t.host.calls[0].kind, HostCall::SaveScreen);
   const auto note = t.host.Boxes().at(0);
-  EXPECT_EQ(note.items, (Names{"", "", t.host.Msg(13), ""}));
+  EXPECT_EQ(note.items, (Names{"", "", t.host.Msg(Msg::Connecting), ""}));
   EXPECT_EQ(note.flags, 0u);
   EXPECT_EQ(note.buttons, 0);
 }
@@ -50,7 +50,7 @@ TEST_F(SessionTest, TheSameConnectStringReusesTheSessionWithoutAnyOracleCall) {
   EXPECT_TRUE(oci.log.empty());
   // The connecting note is still shown.
   ASSERT_EQ(t.host.Boxes().size(), 1u);
-  EXPECT_EQ(t.host.Boxes()[0].items[2], t.host.Msg(13));
+  EXPECT_EQ(t.host.Boxes()[0].items[2], t.host.Msg(Msg::Connecting));
 }
 
 TEST_F(SessionTest, AnotherConnectStringLogsTheOldSessionOffFirst) {
@@ -86,7 +86,7 @@ TEST_F(SessionTest, ACursorThatCannotBeOpenedLogsTheNewLogonOff) {
   EXPECT_EQ(oci.Names(), (Names{"olog", "oopen", "oerhms", "ologof"}));
   EXPECT_EQ(oci.log[2].type, 1000);
   EXPECT_TRUE(IsEmpty(t.State().CurrentConnection));
-  EXPECT_EQ(LastBoxItems()[2], t.host.Msg(12) + "scott");
+  EXPECT_EQ(LastBoxItems()[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
 }
 
 TEST_F(SessionTest, ExitFarLogsOffAHeldSessionOnce) {
@@ -104,8 +104,8 @@ struct ErrorBoxCase {
   const char* alias;
   const char* oracleText;  // null: oerhms returns 0
   std::string header;      // after the message text
-  std::string line;        // null message: message 14 with the code
-  int headerMessage;
+  std::string line;        // null message: the code message with the code
+  Msg headerMessage;
 };
 
 void PrintTo(const ErrorBoxCase& c, std::ostream* os) {
@@ -146,21 +146,23 @@ TEST_P(ErrorBoxTest, ShowsTitleHeaderErrorLineAndOneButtonFlushLeft) {
   const auto box = t.host.Boxes().at(0);
   EXPECT_EQ(box.flags, 0x11u);
   EXPECT_EQ(box.buttons, 1);
-  EXPECT_EQ(box.items, (Names{t.host.Msg(33), "", t.host.Msg(c.headerMessage) + c.header, line, "",
-                              "\x01", t.host.Msg(0)}));
+  EXPECT_EQ(box.items, (Names{t.host.Msg(Msg::Title), "", t.host.Msg(c.headerMessage) + c.header,
+                              line, "", "\x01", t.host.Msg(Msg::Ok)}));
   EXPECT_EQ(oci.log.back().name, "oerhms");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ErrorBoxTest,
     ::testing::Values(ErrorBoxCase{"LogonWithoutAlias", true, "", "ORA-01017: invalid\n", "scott",
-                                   "ORA-01017: invalid", 12},
+                                   "ORA-01017: invalid", Msg::LogonErrorHeader},
                       ErrorBoxCase{"LogonWithAlias", true, "demo", "ORA-01017: invalid",
-                                   "scott@demo", "ORA-01017: invalid", 12},
+                                   "scott@demo", "ORA-01017: invalid", Msg::LogonErrorHeader},
                       ErrorBoxCase{"OtherFailure", false, "demo", "first\nsecond\n", "", "first",
-                                   15},
-                      ErrorBoxCase{"TextStartingWithLineFeed", false, "", "\nrest", "", "", 15},
-                      ErrorBoxCase{"NoText", true, "", nullptr, "scott", "", 12}),
+                                   Msg::OracleErrorHeader},
+                      ErrorBoxCase{"TextStartingWithLineFeed", false, "", "\nrest", "", "",
+                                   Msg::OracleErrorHeader},
+                      ErrorBoxCase{"NoText", true, "", nullptr, "scott", "",
+                                   Msg::LogonErrorHeader}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SessionTest, AnEmptyOracleTextFallsBackToTheCodeMessage) {

@@ -66,9 +66,11 @@ class PlanCommandTest : public PlanFixture {
     if (tag == "QUESTION")
       return DropQuestion();
     if (tag == "NAME")
-      return {t.host.Msg(33), "",           "Cannot make a report file name (system error 5)", "",
-              "\x01",         t.host.Msg(0)};
-    return {t.host.Msg(33), "", t.host.Msg(28), kPath, "", "\x01", t.host.Msg(0)};
+      return {
+          t.host.Msg(Msg::Title), "", "Cannot make a report file name (system error 5)", "", "\x01",
+          t.host.Msg(Msg::Ok)};
+    return {t.host.Msg(Msg::Title), "", t.host.Msg(Msg::ReportOpenFailed), kPath, "", "\x01",
+            t.host.Msg(Msg::Ok)};
   }
 
   Texts ErrorBox(int code) const {
@@ -77,8 +79,14 @@ class PlanCommandTest : public PlanFixture {
     return OracleErrorBox(line);
   }
   Texts DropQuestion() const {
-    return {t.host.Msg(33), "", t.host.Msg(21), t.host.Msg(22), "", "\x01", t.host.Msg(24),
-            t.host.Msg(23)};
+    return {t.host.Msg(Msg::Title),
+            "",
+            t.host.Msg(Msg::DropQuestion1),
+            t.host.Msg(Msg::DropQuestion2),
+            "",
+            "\x01",
+            t.host.Msg(Msg::KeepButton),
+            t.host.Msg(Msg::DropButton)};
   }
 };
 

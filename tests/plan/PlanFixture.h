@@ -46,7 +46,8 @@ class PlanFixture : public ::testing::Test {
 
   // The Oracle error box as every failure of the plan stages shows it.
   Texts OracleErrorBox(const std::string& line) const {
-    return {t.host.Msg(33), "", t.host.Msg(15), line, "", "\x01", t.host.Msg(0)};
+    return {t.host.Msg(Msg::Title), "", t.host.Msg(Msg::OracleErrorHeader), line, "", "\x01",
+            t.host.Msg(Msg::Ok)};
   }
 
   // The boxes with buttons, in order (the progress notes left out).

@@ -59,7 +59,7 @@ TEST_F(PlanRunTest, ANewTableIsCreatedCommittedAndOwnedAndNeedsNoDelete) {
   EXPECT_EQ(Kinds(), (std::vector<K>{K::RestoreScreen, K::SaveScreen, K::Message}));
   const auto boxes = t.host.Boxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].items, (Texts{"", "", t.host.Msg(20), ""}));
+  EXPECT_EQ(boxes[0].items, (Texts{"", "", t.host.Msg(Msg::Explaining), ""}));
   EXPECT_EQ(boxes[0].flags, 0u);
   EXPECT_EQ(boxes[0].buttons, 0);
 }
@@ -219,8 +219,9 @@ TEST_P(CleanUpTest, DropsOrDeletesAsTheSettingsAndTheCommandSay) {
     return;
   }
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0].items, (Texts{t.host.Msg(33), "", t.host.Msg(21), t.host.Msg(22), "",
-                                       "\x01", t.host.Msg(24), t.host.Msg(23)}));
+  EXPECT_EQ(questions[0].items, (Texts{t.host.Msg(Msg::Title), "", t.host.Msg(Msg::DropQuestion1),
+                                       t.host.Msg(Msg::DropQuestion2), "", "\x01",
+                                       t.host.Msg(Msg::KeepButton), t.host.Msg(Msg::DropButton)}));
   EXPECT_EQ(questions[0].flags, 1u);
   EXPECT_EQ(questions[0].buttons, 2);
   // The explaining note is taken off before the question.

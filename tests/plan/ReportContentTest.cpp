@@ -22,7 +22,7 @@ using Row = sim::PlanRow;
 // A translation's table word, handed out in place of the language file's.
 FarGetMsgFn hostGetMsg = nullptr;
 const char* KESTRIN_HOST_CALL GetMsgWithApostrophe(int module, int msg) {
-  return msg == 32 ? "Table d'index" : hostGetMsg(module, msg);
+  return msg == static_cast<int>(Msg::TableWord) ? "Table d'index" : hostGetMsg(module, msg);
 }
 
 class ReportContentTest : public ::testing::Test {
@@ -165,7 +165,8 @@ TEST_F(ReportContentTest, AUserWithoutDictionaryAccessGetsThePlanAndTheErrorSect
                         "SELECT STATEMENT    Cost=3 Optimizer=CHOOSE\r\n"
                         "  TABLE ACCESS FULL ITEMS \r\n"
                         "\r\n" +
-                        t.host.Msg(30) + "\r\n\r\nORA-00942: table or view does not exist\r\n");
+                        t.host.Msg(Msg::IndexReportFailed) +
+                        "\r\n\r\nORA-00942: table or view does not exist\r\n");
   EXPECT_EQ(flags, std::uint32_t{PlanTableOwned | PlanWritten | IndexReportFailed});
   EXPECT_EQ(ErrorBoxes(), 0);
 }

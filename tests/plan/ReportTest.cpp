@@ -30,7 +30,7 @@ const std::string kHead = "select *\r\nfrom emp\r\n\r\n";
 FarGetMsgFn hostGetMsg = nullptr;
 const char* tableWord = nullptr;
 const char* KESTRIN_HOST_CALL GetMsgWithWord(int module, int msg) {
-  return msg == 32 && tableWord ? tableWord : hostGetMsg(module, msg);
+  return msg == static_cast<int>(Msg::TableWord) && tableWord ? tableWord : hostGetMsg(module, msg);
 }
 
 class ReportTest : public PlanFixture {
@@ -178,8 +178,8 @@ TEST_P(IndexFailureTest, EndsTheReportWithTheErrorSectionAndShowsNothing) {
 
   WriteReport(*t.module, flags);
 
-  EXPECT_EQ(Report(), kHead + kEmpPlanLines + c.lines + "\r\n" + t.host.Msg(30) + "\r\n\r\n" +
-                          c.error + "\r\n");
+  EXPECT_EQ(Report(), kHead + kEmpPlanLines + c.lines + "\r\n" +
+                          t.host.Msg(Msg::IndexReportFailed) + "\r\n\r\n" + c.error + "\r\n");
   EXPECT_EQ(flags, std::uint32_t{PlanWritten | IndexReportFailed});
   EXPECT_TRUE(Questions().empty());
 }
@@ -201,7 +201,7 @@ TEST_F(ReportTest, TheErrorSectionShowsOracleTextUpToItsFirstLineFeed) {
   oci.errorTexts[942] = "ORA-00942: table or view does not exist\nsecond line";
   oci.Fail("oparse", 2, 942);
   WriteReport(*t.module, flags);
-  EXPECT_EQ(Report(), kHead + "\r\n" + t.host.Msg(30) +
+  EXPECT_EQ(Report(), kHead + "\r\n" + t.host.Msg(Msg::IndexReportFailed) +
                           "\r\n\r\nORA-00942: table or view does not exist\r\n");
 }
 
@@ -295,8 +295,8 @@ TEST_F(ReportTest, NoReportFileNameIsShownWithTheSystemsErrorCode) {
     const auto boxes = Questions();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].items,
-              (Texts{t.host.Msg(33), "", "Cannot make a report file name (system error 5)", "",
-                     "\x01", t.host.Msg(0)}));
+              (Texts{t.host.Msg(Msg::Title), "", "Cannot make a report file name (system error 5)",
+                     "", "\x01", t.host.Msg(Msg::Ok)}));
     EXPECT_EQ(boxes[0].flags, 1u);
     EXPECT_TRUE(t.platform.ReportFiles().empty());
     EXPECT_EQ(oci.Count("ofetch"), 0);
@@ -320,8 +320,8 @@ TEST_F(ReportTest, AReportFileThatCannotBeOpenedIsNamedAndLeftEmpty) {
   const std::string path(View(t.State().ReportPath));
   const auto boxes = Questions();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].items,
-            (Texts{t.host.Msg(33), "", t.host.Msg(28), path, "", "\x01", t.host.Msg(0)}));
+  EXPECT_EQ(boxes[0].items, (Texts{t.host.Msg(Msg::Title), "", t.host.Msg(Msg::ReportOpenFailed),
+                                   path, "", "\x01", t.host.Msg(Msg::Ok)}));
   EXPECT_EQ(boxes[0].flags, 0x11u);
   EXPECT_EQ(t.platform.ReportFiles(), (Texts{path}));
   EXPECT_EQ(ReadFile(path), "");

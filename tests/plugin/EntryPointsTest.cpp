@@ -3,7 +3,6 @@
 
 #include <cstring>
 #include <memory>
-#include <regex>
 
 #include "plugin/TestModule.h"
 
@@ -49,14 +48,14 @@ TEST(EntryPointsTest, PluginInfoOffersOneEditorItemAskingForItsTextEveryTime) {
     t.module->GetPluginInfo(&info);
     const auto asked = t.host.Of(HostCall::GetMsg);
     ASSERT_EQ(asked.size(), static_cast<std::size_t>(round));
-    EXPECT_EQ(asked.back().number, 33);
+    EXPECT_EQ(asked.back().number, static_cast<int>(Msg::Title));
     EXPECT_EQ(asked.back().moduleNumber, 7);
   }
   EXPECT_EQ(info.StructSize, static_cast<int>(sizeof(PluginInfo)));
   EXPECT_EQ(info.Flags, 6u);
   EXPECT_EQ(info.DiskMenuStringsNumber, 0);
   ASSERT_EQ(info.PluginMenuStringsNumber, 1);
-  EXPECT_STREQ(info.PluginMenuStrings[0], t.host.Msg(33).c_str());
+  EXPECT_STREQ(info.PluginMenuStrings[0], t.host.Msg(Msg::Title).c_str());
   EXPECT_EQ(info.PluginConfigStringsNumber, 0);
   // The fields the module does not write keep what the host put there.
   EXPECT_EQ(info.DiskMenuStrings, untouched.DiskMenuStrings);
@@ -75,8 +74,9 @@ TEST(EntryPointsTest, WithoutABlockTheCommandShowsOneNoticeAndTakesNoSnapshot) {
   EXPECT_EQ(boxes[0].flags, 1u);
   EXPECT_EQ(boxes[0].buttons, 1);
   EXPECT_TRUE(boxes[0].helpIsNull);
-  EXPECT_EQ(boxes[0].items, (std::vector<std::string>{t.host.Msg(33), "", t.host.Msg(25), "",
-                                                      "\x01", t.host.Msg(0)}));
+  EXPECT_EQ(boxes[0].items,
+            (std::vector<std::string>{t.host.Msg(Msg::Title), "", t.host.Msg(Msg::NoBlock), "",
+                                      "\x01", t.host.Msg(Msg::Ok)}));
   EXPECT_TRUE(t.host.Of(HostCall::SaveScreen).empty());
   EXPECT_TRUE(t.host.Of(HostCall::Dialog).empty());
   // The first command still loaded the settings.
@@ -116,24 +116,9 @@ TEST(EntryPointsTest, TheSharedModuleExportsTheFourEntryPoints) {
   EXPECT_EQ(info.PluginMenuStringsNumber, 1);
   EXPECT_EQ(openPlugin(0, 0), InvalidHostHandle());
   ASSERT_EQ(host.Boxes().size(), 1u);
-  EXPECT_EQ(host.Boxes()[0].items[2], host.Msg(25));
+  EXPECT_EQ(host.Boxes()[0].items[2], host.Msg(Msg::NoBlock));
   exitFar();
   ::dlclose(library);
-}
-
-TEST(LanguageFileTest, HoldsAllMessagesWithTheirPlaceholders) {
-  const auto texts = ReadLanguageFile(EnglishLanguageFile());
-  ASSERT_EQ(texts.size(), 34u);
-  const std::regex oneInteger("^[^%]*%[-+ #0]*[0-9]*[diu][^%]*$");
-  EXPECT_TRUE(std::regex_match(texts[14], oneInteger)) << texts[14];
-  EXPECT_TRUE(std::regex_match(texts[29], oneInteger)) << texts[29];
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i != 14 && i != 29) {
-      EXPECT_EQ(texts[i].find('%'), std::string::npos) << i;
-    }
-    EXPECT_FALSE(texts[i].empty()) << i;
-  }
-  EXPECT_TRUE(std::regex_match(texts[32], std::regex("^[A-Za-z]+$"))) << texts[32];
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // auto-disconnect step and the screen across commands.
 #include <gtest/gtest.h>
 
+#include "dialog/ConnectionDialog.h"
 #include "fakes/FakeOci.h"
 #include "plugin/TestModule.h"
 
@@ -12,10 +13,12 @@ namespace {
 FakeHost::DialogAnswer Confirm(const std::string& password, int autoDisconnect,
                                const std::string& user = "scott") {
   return [=](FarDialogItem* items, int) {
-    CopyText(items[3].Data, sizeof items[3].Data, user);
-    CopyText(items[5].Data, sizeof items[5].Data, password);
-    items[7].Selected = autoDisconnect;
-    return 17;
+    FarDialogItem& userItem = items[dialog_item::User];
+    FarDialogItem& passwordItem = items[dialog_item::Password];
+    CopyText(userItem.Data, sizeof userItem.Data, user);
+    CopyText(passwordItem.Data, sizeof passwordItem.Data, password);
+    items[dialog_item::AutoDisconnect].Selected = autoDisconnect;
+    return dialog_item::Run;
   };
 }
 
@@ -32,7 +35,7 @@ struct ExplainCommandTest : ::testing::Test {
   int ConnectingNotes() const {
     int n = 0;
     for (const auto& box : t.host.Boxes())
-      n += box.items.size() == 4 && box.items[2] == t.host.Msg(13);
+      n += box.items.size() == 4 && box.items[2] == t.host.Msg(Msg::Connecting);
     return n;
   }
 };
@@ -77,13 +80,13 @@ TEST_F(ExplainCommandTest, ACommandEndingBeforeTheSessionLeavesAHeldSessionAlone
   t.host.SelectLines({"-- only a comment"});
   Run(Confirm("tiger", 1));
   EXPECT_EQ(View(t.State().CurrentConnection), "scott/tiger");
-  EXPECT_EQ(t.host.Boxes().back().items[2], t.host.Msg(27));
+  EXPECT_EQ(t.host.Boxes().back().items[2], t.host.Msg(Msg::StatementEmpty));
 
   // No block at all, or a cancelled dialog: the same.
   t.host.blockType = 0;
   EXPECT_EQ(t.Run(), InvalidHostHandle());
   t.host.blockType = 1;
-  Run([](FarDialogItem*, int) { return 19; });
+  Run([](FarDialogItem*, int) { return dialog_item::Cancel; });
   EXPECT_EQ(View(t.State().CurrentConnection), "scott/tiger");
   EXPECT_EQ(oci.Count("ologof"), 0);
 }
@@ -95,7 +98,7 @@ TEST_F(ExplainCommandTest, AFailedLogonSkipsThePlanAndRestoresTheCleanSnapshot) 
   // The error box is the last box; the note before it was cleared by a
   // restore, and the snapshot taken for the box was given back afterwards.
   const auto boxes = t.host.Boxes();
-  EXPECT_EQ(boxes.back().items[2], t.host.Msg(12) + "scott");
+  EXPECT_EQ(boxes.back().items[2], t.host.Msg(Msg::LogonErrorHeader) + "scott");
   EXPECT_TRUE(t.host.Of(HostCall::Viewer).empty());
   EXPECT_EQ(t.host.OutstandingSnapshots(), 0);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin/TestModule.h"
@@ -21,6 +22,11 @@ const std::vector<std::string> kLoadOrder = {
 const std::vector<std::string> kSaveOrder = {"Alias",           "User",           "PlanTable",
                                              "BuildIfNotExist", "DropAfterUse",   "SkipSymbols",
                                              "AutoDisconnect",  "EndLineComments"};
+
+// A value of any type holding exactly `data`.
+RegistryValue Stored(std::uint32_t type, std::string data) {
+  return {type, std::move(data)};
+}
 
 RegistryValue Text(const std::string& text) {
   return {kRegSz, text + '\0'};
@@ -185,13 +191,14 @@ TEST(SettingsStoreTest, StoredTextsOfEveryShapeEndAsTerminatedFields) {
   };
   const std::vector<Case> cases = {
       {"a number where a text belongs", Number(65), "A"},
-      {"no terminator, shorter than the field", {kRegSz, "abc"}, "abc"},
+      {"no terminator, shorter than the field", Stored(kRegSz, "abc"), "abc"},
       {"512 bytes with the terminator", Text(std::string(511, 'q')), std::string(511, 'q')},
-      {"512 bytes without a terminator", {kRegSz, std::string(512, 'r')}, std::string(511, 'r')},
-      {"513 bytes", {kRegSz, std::string(513, 's')}, "plan_table"},
+      {"512 bytes without a terminator", Stored(kRegSz, std::string(512, 'r')),
+       std::string(511, 'r')},
+      {"513 bytes", Stored(kRegSz, std::string(513, 's')), "plan_table"},
       {"600 bytes", Text(std::string(599, 't')), "plan_table"},
-      {"an empty value", {kRegSz, ""}, ""},
-      {"a terminator inside", {kRegSz, std::string("ab\0cd", 6)}, "ab"},
+      {"an empty value", Stored(kRegSz, ""), ""},
+      {"a terminator inside", Stored(kRegSz, std::string("ab\0cd", 6)), "ab"},
   };
   for (const auto& c : cases) {
     TestModule t;
@@ -215,10 +222,10 @@ TEST(SettingsStoreTest, StoredNumbersOfEveryShapeAreReadLowestByteFirst) {
   const std::vector<Case> cases = {
       {"a dword", Number(0x01020304), 0x01020304, 1},
       {"all bits set", Number(0xFFFFFFFF), -1, 1},
-      {"one byte", {kRegDword, "\x05"}, 5, 1},
+      {"one byte", Stored(kRegDword, "\x05"), 5, 1},
       {"a short text", Text("a"), 0x61, 1},
-      {"no data", {kRegDword, ""}, 0, 1},
-      {"five bytes", {kRegDword, std::string(5, '\1')}, 42, 0},
+      {"no data", Stored(kRegDword, ""), 0, 1},
+      {"five bytes", Stored(kRegDword, std::string(5, '\1')), 42, 0},
       {"a long text", Text("yess"), 42, 0},
   };
   for (const auto& c : cases) {

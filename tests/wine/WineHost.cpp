@@ -31,6 +31,8 @@
 #include <utility>
 #include <vector>
 
+#include "HostNumbers.h"
+#include "LanguageFile.h"
 #include "host/FarAbi.h"
 
 namespace {
@@ -41,6 +43,7 @@ using kestrin::FarDialogItem;
 using kestrin::HostHandle;
 using kestrin::PluginInfo;
 using kestrin::PluginStartupInfo;
+using namespace kestrin::wine;
 
 // The host's view of the entry points: the platform's own convention for a
 // host interface. If the module's declarations disagreed, these would not
@@ -59,19 +62,6 @@ static_assert(std::is_same_v<ExitFarProc, kestrin::ExitFarFn>);
 constexpr int kModuleNumber = 7;
 constexpr const char* kRootKey = "Software\\Far\\Plugins";
 constexpr const char* kSettingsKey = "Software\\Far\\Plugins\\Kestrin";
-constexpr int kDefaultButton = 17;
-constexpr int kDialogItems = 21;
-
-// Dialog items the scenarios fill in.
-constexpr int kItemAlias = 1;
-constexpr int kItemUser = 3;
-constexpr int kItemPassword = 5;
-constexpr int kItemAutoDisconnect = 7;
-constexpr int kItemPlanTable = 8;
-constexpr int kItemBuildIfNotExist = 10;
-constexpr int kItemDropAfterUse = 11;
-constexpr int kItemSkipSymbols = 12;
-constexpr int kItemEndLineComments = 14;
 
 // --- Checks -----------------------------------------------------------------
 
@@ -159,30 +149,6 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 
 bool FileExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// The texts of a language file in the host's format: one message a line, the
-// text between the line's first and last double quote, in number order.
-std::vector<std::string> ReadLanguageFile(const std::string& path) {
-  std::vector<std::string> texts;
-  std::string content;
-  if (!ReadWholeFile(path, content))
-    return texts;
-  std::size_t start = 0;
-  while (start < content.size()) {
-    std::size_t end = content.find('\n', start);
-    if (end == std::string::npos)
-      end = content.size();
-    std::string line = content.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    const std::size_t first = line.find('"');
-    const std::size_t last = line.rfind('"');
-    if (first == 0 && last > first)
-      texts.push_back(line.substr(first + 1, last - first - 1));
-  }
-  return texts;
 }
 
 // --- The recorded host --------------------------------------------------------
@@ -953,14 +919,15 @@ void MenuScenario(LoadedModule& m) {
   Check(info.Flags == 6, "offered in the editor's menu only (flags 6)",
         "flags " + std::to_string(info.Flags));
   Check(info.PluginMenuStringsNumber == 1 && info.PluginMenuStrings != nullptr &&
-            info.PluginMenuStrings[0] != nullptr && Msg(33) == info.PluginMenuStrings[0],
-        "one menu item, titled " + Shown(Msg(33)));
+            info.PluginMenuStrings[0] != nullptr && Msg(kMsgTitle) == info.PluginMenuStrings[0],
+        "one menu item, titled " + Shown(Msg(kMsgTitle)));
   Check(info.DiskMenuStringsNumber == 0 && info.PluginConfigStringsNumber == 0,
         "no disk-menu and no configuration item");
   Check(info.DiskMenuStrings == diskSentinel && info.CommandPrefix == prefixSentinel,
         "the fields it does not own keep what the host put there");
   const auto asked = CallsOf("GetMsg");
-  Check(asked.size() == 1 && asked[0].number == 33, "message 33 is asked for the item");
+  Check(asked.size() == 1 && asked[0].number == kMsgTitle,
+        "the title message is asked for the item");
 }
 
 void NoBlockScenario(LoadedModule& m) {
@@ -969,10 +936,11 @@ void NoBlockScenario(LoadedModule& m) {
   g_host.lines.clear();
   RunCommand(m);
   const auto boxes = CallsOf("Message");
-  const std::vector<std::string> expected = {Msg(33), "", Msg(25), "", "\x01", Msg(0)};
+  const std::vector<std::string> expected = {Msg(kMsgTitle), "",         Msg(kMsgNoBlock), "",
+                                             "\x01",         Msg(kMsgOk)};
   Check(boxes.size() == 1 && boxes[0].flags == 1 && boxes[0].buttons == 1 &&
             boxes[0].items == expected,
-        "one warning notice saying " + Shown(Msg(25)),
+        "one warning notice saying " + Shown(Msg(kMsgNoBlock)),
         boxes.empty() ? "no box" : JoinItems(boxes[0]));
   Check(CallsOf("Dialog").empty() && CallsOf("SaveScreen").empty() && CallsOf("Viewer").empty(),
         "no dialog, no snapshot, no viewer");
@@ -989,12 +957,13 @@ void CheckLogonBox(const std::string& user, const std::vector<std::string>& name
     return;
   const HostCall& box = boxes[0];
   const bool shape = box.flags == 0x11 && box.buttons == 1 && box.items.size() == 7 &&
-                     box.items[0] == Msg(33) && box.items[1].empty() && box.items[4].empty() &&
-                     box.items[5] == "\x01" && box.items[6] == Msg(0);
+                     box.items[0] == Msg(kMsgTitle) && box.items[1].empty() &&
+                     box.items[4].empty() && box.items[5] == "\x01" && box.items[6] == Msg(kMsgOk);
   Check(shape, "the error box has its shape (warning, flush left, one OK button)", JoinItems(box));
   if (box.items.size() < 4)
     return;
-  Check(box.items[2] == Msg(12) + user, "the header names the user: " + Shown(Msg(12) + user),
+  Check(box.items[2] == Msg(kMsgLogonErrorHeader) + user,
+        "the header names the user: " + Shown(Msg(kMsgLogonErrorHeader) + user),
         Shown(box.items[2]));
   const std::string& line = box.items[3];
   for (const std::string& part : named)
@@ -1089,7 +1058,8 @@ void CheckReport(const HostCall& view, const std::string& head) {
   const std::size_t gap = view.content.find("\r\n\r\n");
   Check(gap != std::string::npos && Contains(view.content.substr(gap), "SELECT STATEMENT"),
         "an empty line, then the plan from its SELECT STATEMENT root", Shown(view.content));
-  Check(Contains(view.content, Msg(32) + " SCOTT.EMP: "), "the index report lists SCOTT.EMP");
+  Check(Contains(view.content, Msg(kMsgTableWord) + " SCOTT.EMP: "),
+        "the index report lists SCOTT.EMP");
   Check(Contains(view.content, "PK_EMP: EMPNO"), "the index report lists PK_EMP on EMPNO");
   Check(!FileExists(view.path), "the viewer's delete-on-close removed the report");
 }
@@ -1112,8 +1082,10 @@ void FullCommandScenario(LoadedModule& m) {
   bool connecting = false;
   bool explaining = false;
   for (const HostCall& c : CallsOf("Message")) {
-    connecting = connecting || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(13));
-    explaining = explaining || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(20));
+    connecting =
+        connecting || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(kMsgConnecting));
+    explaining =
+        explaining || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(kMsgExplaining));
   }
   Check(connecting && explaining, "the connecting and explaining notes were shown");
   Seen("the boxes and notes", MessagesShown());
@@ -1234,7 +1206,8 @@ void KeptSessionScenario(LoadedModule& m) {
   Check(CountSimCalls(log, r.parse) > 0, "the second command ran its statements");
   bool connecting = false;
   for (const HostCall& c : CallsOf("Message"))
-    connecting = connecting || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(13));
+    connecting =
+        connecting || (c.buttons == 0 && c.items.size() == 4 && c.items[2] == Msg(kMsgConnecting));
   Check(connecting, "the connecting note is still shown");
   Seen("the boxes and notes", MessagesShown());
   CheckSettingsKey(0);
@@ -1362,10 +1335,11 @@ void CompareRounds(const Round& a, const Round& b) {
 
 int main() {
   g_hostDir = HostDir();
-  g_host.messages = ReadLanguageFile(g_hostDir + "kestrin_eng.lng");
   g_scenario = "setup";
-  if (!Check(g_host.messages.size() == 34, "the language file holds messages 0-33",
-             std::to_string(g_host.messages.size()) + " messages")) {
+  std::string error;
+  if (!Check(kestrin::lang::ReadLanguageFile(g_hostDir + "kestrin_eng.lng", kMessagesNeeded,
+                                             g_host.messages, error),
+             "the language file holds every message", error)) {
     std::printf("%d passed, %d failed\n", g_passed, g_failed);
     return 1;
   }

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace kestrin::console {
+namespace kestrin::lang {
 
 std::vector<std::string> ParseLanguageFile(std::string_view content) {
   // A byte-order mark written by some editors is not part of the header.
@@ -14,6 +14,8 @@ std::vector<std::string> ParseLanguageFile(std::string_view content) {
     const std::size_t feed = content.find('\n');
     std::string_view line = content.substr(0, feed);
     content = feed == std::string_view::npos ? std::string_view{} : content.substr(feed + 1);
+    if (!line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] != '"')
       continue;
@@ -42,4 +44,4 @@ bool ReadLanguageFile(const std::string& path, std::size_t needed,
   return true;
 }
 
-}  // namespace kestrin::console
+}  // namespace kestrin::lang
