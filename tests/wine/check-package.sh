@@ -38,7 +38,7 @@ for f in "$here"/lang/*.lng; do
     exit 1
   }
 done
-grep -q 'OCIW32.dll' "$unpacked/Kestrin/ReadMe.txt" || {
+{ grep -q 'OCIW32.dll' "$unpacked/Kestrin/ReadMe.txt" && grep -q 'oci.dll' "$unpacked/Kestrin/ReadMe.txt"; } || {
   echo "check-package: the readme does not name the Oracle client requirement" >&2
   exit 1
 }
