@@ -124,6 +124,11 @@ int FakeCurrentOci::Count(const std::string& call) const {
   return static_cast<int>(std::count(names.begin(), names.end(), call));
 }
 
+bool FakeCurrentOci::LoggedOn() const {
+  return std::any_of(handles_.begin(), handles_.end(),
+                     [](const auto& h) { return h.second.type == oci::kHtypeSvcCtx; });
+}
+
 std::string FakeCurrentOci::Name(const void* handle) const {
   if (handle == nullptr)
     return "null";

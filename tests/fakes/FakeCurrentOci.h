@@ -27,6 +27,8 @@ class FakeCurrentOci {
   // with `code` > 0 it returns OCI_ERROR and its error handle holds ORA-code;
   // with `code` < 0 it returns `code` as its status and leaves no record.
   void Fail(const std::string& call, int occurrence, int code);
+  // Forgets the failures not yet met (the counts go on).
+  void ClearFailures() { failures_.clear(); }
   // The rows a query yields when its SQL contains `needle` (first match
   // wins): the text in columns 1 and 3, the number in column 2.
   void RowsFor(const std::string& needle, std::vector<FakeRow> rows);
@@ -39,6 +41,8 @@ class FakeCurrentOci {
   int Count(const std::string& call) const;
   // Handles allocated and not yet freed, of every type.
   int LiveHandles() const { return static_cast<int>(handles_.size()); }
+  // Whether a service context (a session) is alive.
+  bool LoggedOn() const;
 
   // The calls' bodies (public for the plain functions that forward here).
   oci::sword EnvCreate(oci::Env** env, oci::ub4 mode, bool allocators, std::size_t extra,

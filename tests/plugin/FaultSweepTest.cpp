@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fakes/FakeCurrentOci.h"
 #include "fakes/FakeHost.h"
 #include "fakes/FakeOci.h"
 #include "platform/memory/FaultInjectionPlatform.h"
@@ -29,13 +30,58 @@ struct Scenario {
   bool heldSession = false;   // a first command leaves the session held; the second is swept
   bool indexFails = false;    // the index report's query fails
   bool dropQuestion = false;  // the user is asked whether to drop the table, and says yes
+  bool currentCalls = false;  // the client has the current calls only
 };
 
 const char* const kPlanQuery = "CONNECT BY prior id = parent_id";
 const char* const kIndexQuery = "from dba_ind_columns";
 
+// What the sweep needs of the fakes of the two call sets.
+std::vector<std::string> CallNames(const FakeOci& f) {
+  std::vector<std::string> names;
+  for (const auto& r : f.log)
+    names.push_back(r.name);
+  return names;
+}
+std::vector<std::string> CallNames(const FakeCurrentOci& f) {
+  return f.Names();
+}
+void ClearLog(FakeOci& f) {
+  f.log.clear();
+  f.lines.clear();
+}
+void ClearLog(FakeCurrentOci& f) {
+  f.lines.clear();
+}
+bool LoggedOn(const FakeOci& f) {
+  return f.loggedOn;
+}
+bool LoggedOn(const FakeCurrentOci& f) {
+  return f.LoggedOn();
+}
+const char* ParseCall(const FakeOci&) {
+  return "oparse";
+}
+const char* ParseCall(const FakeCurrentOci&) {
+  return "OCIStmtPrepare2";
+}
+const char* LogonCall(const FakeOci&) {
+  return "olog";
+}
+const char* LogonCall(const FakeCurrentOci&) {
+  return "OCILogon";
+}
+// Handles the current calls leave: none for the version-7 calls.
+int LiveHandles(const FakeOci&) {
+  return 0;
+}
+int LiveHandles(const FakeCurrentOci& f) {
+  return f.LiveHandles();
+}
+
 // One module with its host, platform and client library, as a process has
 // them.
+template <typename Client>
 class World {
  public:
   explicit World(const Scenario& s) : scenario_(s) {
@@ -57,9 +103,9 @@ class World {
     if (s.heldSession)
       RunCommand();
     platform.ClearFailures();
-    for (const auto& r : oci.log)
-      ++counted_[r.name];
-    oci.log.clear();
+    for (const std::string& name : CallNames(oci))
+      ++counted_[name];
+    ClearLog(oci);
     host.ClearCalls();
   }
   ~World() { module->Shutdown(); }
@@ -73,7 +119,7 @@ class World {
     if (scenario_.dropQuestion)
       host.boxAnswers.push_back(1);
     if (scenario_.indexFails)
-      oci.Fail("oparse", CountBefore("oparse") + (scenario_.heldSession ? 3 : 4), 942);
+      oci.Fail(ParseCall(oci), CountBefore(ParseCall(oci)) + (scenario_.heldSession ? 3 : 4), 942);
     module->OpenPlugin(0, 0);
   }
 
@@ -93,14 +139,14 @@ class World {
   MemoryPlatform memory;
   FaultInjectionPlatform platform{memory};
   FakeHost host;
-  FakeOci oci;
+  Client oci;
   std::unique_ptr<Module> module;
 
  private:
   int CountBefore(const std::string& call) {
     int n = 0;
-    for (const auto& r : oci.log)
-      n += r.name == call ? 1 : 0;
+    for (const std::string& name : CallNames(oci))
+      n += name == call ? 1 : 0;
     return n + counted_[call];
   }
 
@@ -111,7 +157,12 @@ class World {
 // Whether a failure of this call must reach the user: a box, or a report
 // that differs from the one the command makes without it.
 bool MustTell(const std::string& client) {
-  return client != "oclose" && client != "ologof" && client != "oerhms";
+  for (const char* quiet : {"oclose", "ologof", "oerhms", "OCIStmtRelease", "OCILogoff",
+                            "OCIHandleFree", "OCIErrorGet"}) {
+    if (client == quiet)
+      return false;
+  }
+  return true;
 }
 bool MustTell(PlatformCall call) {
   switch (call) {
@@ -136,24 +187,23 @@ struct Fault {
   }
 };
 
-class FaultSweepTest : public ::testing::TestWithParam<Scenario> {};
-
-TEST_P(FaultSweepTest, EveryFailureIsToldAndLeavesTheModuleSound) {
-  const Scenario& s = GetParam();
-
+// Runs the scenario once without failures, then once per call it made with
+// that call failing. Returns how many faults it injected.
+template <typename Client>
+int Sweep(const Scenario& s) {
   // The run without failures, and every call it makes.
   std::vector<Fault> faults;
   std::string baseline;
   int baselineBoxes = 0;
   {
-    World w(s);
+    World<Client> w(s);
     w.RunCommand();
     baseline = w.Viewed();
     baselineBoxes = w.ButtonBoxes();
-    ASSERT_FALSE(baseline.empty()) << "the command without failures shows its report";
+    EXPECT_FALSE(baseline.empty()) << "the command without failures shows its report";
     std::map<std::string, int> seen;
-    for (const auto& r : w.oci.log)
-      faults.push_back(Fault{r.name, PlatformCall::OpenKey, ++seen[r.name]});
+    for (const std::string& name : CallNames(w.oci))
+      faults.push_back(Fault{name, PlatformCall::OpenKey, ++seen[name]});
     std::map<PlatformCall, int> seenPlatform;
     for (PlatformCall call : w.platform.calls) {
       const int n = ++seenPlatform[call];
@@ -165,14 +215,19 @@ TEST_P(FaultSweepTest, EveryFailureIsToldAndLeavesTheModuleSound) {
   int injected = 0;
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.Name());
-    // The call that fails already in this scenario tells nothing new.
-    if (s.indexFails && f.client == "oparse" && f.occurrence == 4)
+    World<Client> w(s);
+    // A call that fails already in this scenario tells nothing new: the
+    // index query's parse, and the look-up of the first version-7 call in a
+    // library that has only the current ones.
+    if (s.indexFails && f.client == ParseCall(w.oci) && f.occurrence == 4)
       continue;
-    World w(s);
+    if (s.currentCalls && f.client.empty() && f.platform == PlatformCall::FindSymbol &&
+        f.occurrence == 1)
+      continue;
     if (f.client.empty())
       w.platform.Fail(f.platform, f.occurrence, 5);
     else
-      w.FailClient(f.client, f.occurrence, f.client == "olog" ? 1017 : 3113);
+      w.FailClient(f.client, f.occurrence, f.client == LogonCall(w.oci) ? 1017 : 3113);
     w.RunCommand();
     injected += 1;
 
@@ -185,7 +240,11 @@ TEST_P(FaultSweepTest, EveryFailureIsToldAndLeavesTheModuleSound) {
     EXPECT_EQ(w.host.OutstandingSnapshots(), 0);
     EXPECT_FALSE(w.memory.ReportFileOpen());
     EXPECT_EQ(w.memory.OpenKeys(), 0);
-    EXPECT_EQ(IsEmpty(w.module->State().CurrentConnection), !w.oci.loggedOn);
+    EXPECT_EQ(IsEmpty(w.module->State().CurrentConnection), !LoggedOn(w.oci));
+    // Without a session, at most the environment is left of the current calls.
+    if (!LoggedOn(w.oci)) {
+      EXPECT_LE(LiveHandles(w.oci), 1);
+    }
 
     // The next command, with nothing failing, works as ever.
     w.oci.ClearFailures();
@@ -197,10 +256,19 @@ TEST_P(FaultSweepTest, EveryFailureIsToldAndLeavesTheModuleSound) {
         << "the next command shows its report";
     EXPECT_EQ(w.ButtonBoxes() - before, baselineBoxes)
         << "the next command meets no new box: "
-        << testing::PrintToString(w.host.Boxes().back().items)
-        << testing::PrintToString(w.memory.FilesIn(w.memory.TempDirectory() + "VerUdor"));
+        << testing::PrintToString(w.host.Boxes().back().items);
     EXPECT_EQ(w.host.OutstandingSnapshots(), 0);
+    w.module->Shutdown();
+    EXPECT_EQ(LiveHandles(w.oci), 0) << "every handle is given back at the end";
   }
+  return injected;
+}
+
+class FaultSweepTest : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(FaultSweepTest, EveryFailureIsToldAndLeavesTheModuleSound) {
+  const Scenario& s = GetParam();
+  const int injected = s.currentCalls ? Sweep<FakeCurrentOci>(s) : Sweep<FakeOci>(s);
   std::printf("[ sweep    ] %s: %d faults injected, one at a time\n", s.name, injected);
   EXPECT_GT(injected, 20);
 }
@@ -213,7 +281,20 @@ INSTANTIATE_TEST_SUITE_P(
                  .settings = {{"BuildIfNotExist", 0}, {"DropAfterUse", 1}},
                  .dropQuestion = true},
         Scenario{.name = "HeldSession", .settings = {{"AutoDisconnect", 0}}, .heldSession = true},
-        Scenario{.name = "IndexReportFails", .settings = {}, .indexFails = true}),
+        Scenario{.name = "IndexReportFails", .settings = {}, .indexFails = true},
+        Scenario{.name = "CurrentCallsDefault", .settings = {}, .currentCalls = true},
+        Scenario{.name = "CurrentCallsDropAfterTheQuestion",
+                 .settings = {{"BuildIfNotExist", 0}, {"DropAfterUse", 1}},
+                 .dropQuestion = true,
+                 .currentCalls = true},
+        Scenario{.name = "CurrentCallsHeldSession",
+                 .settings = {{"AutoDisconnect", 0}},
+                 .heldSession = true,
+                 .currentCalls = true},
+        Scenario{.name = "CurrentCallsIndexReportFails",
+                 .settings = {},
+                 .indexFails = true,
+                 .currentCalls = true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
