@@ -136,6 +136,28 @@ void ConsoleHost::Show() {
     terminal_->Show(screen_);
 }
 
+template <typename View>
+void ConsoleHost::RunModal(View& view) {
+  Screen under = screen_;
+  Key key;
+  for (;;) {
+    view.Draw(screen_);
+    Show();
+    if (!terminal_->ReadKey(key))
+      key = Key{KeyCode::Escape};
+    if (key.code == KeyCode::Resize) {
+      Render(TerminalWidth(), TerminalHeight());
+      under = screen_;
+      view.Resize(screen_.Width(), screen_.Height());
+      continue;
+    }
+    if (view.HandleKey(key))
+      break;
+  }
+  screen_ = under;
+  Show();
+}
+
 int ConsoleHost::TerminalWidth() const {
   return terminal_ ? terminal_->Width() : screen_.Width();
 }
@@ -227,24 +249,7 @@ int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, 
   }
   if (preset)
     return *preset;
-  Screen under = screen_;
-  Key key;
-  for (;;) {
-    box.Draw(screen_);
-    Show();
-    if (!terminal_->ReadKey(key))
-      key = Key{KeyCode::Escape};
-    if (key.code == KeyCode::Resize) {
-      Render(TerminalWidth(), TerminalHeight());
-      under = screen_;
-      box.Resize(screen_.Width(), screen_.Height());
-      continue;
-    }
-    if (box.HandleKey(key))
-      break;
-  }
-  screen_ = under;
-  Show();
+  RunModal(box);
   return box.Result();
 }
 
@@ -317,24 +322,7 @@ int ConsoleHost::Dialog(int x1, int y1, int x2, int y2, const char*, FarDialogIt
     }
   } else {
     DialogView view(items, count, x1, y1, x2, y2, screen_.Width(), screen_.Height());
-    Screen under = screen_;
-    Key key;
-    for (;;) {
-      view.Draw(screen_);
-      Show();
-      if (!terminal_->ReadKey(key))
-        key = Key{KeyCode::Escape};
-      if (key.code == KeyCode::Resize) {
-        Render(TerminalWidth(), TerminalHeight());
-        under = screen_;
-        view.Resize(screen_.Width(), screen_.Height());
-        continue;
-      }
-      if (view.HandleKey(key))
-        break;
-    }
-    screen_ = under;
-    Show();
+    RunModal(view);
     result = view.Result();
   }
   confirmed_ = result >= 0 && result < count && items[result].DefaultButton != 0;

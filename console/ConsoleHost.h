@@ -143,6 +143,11 @@ class ConsoleHost {
   // The terminal's size, which may have changed since the screen was drawn.
   int TerminalWidth() const;
   int TerminalHeight() const;
+  // Shows `view` (a dialog or a box) over the screen and passes it keys
+  // until it closes, redrawing it at each change of the terminal's size;
+  // then puts back what was under it.
+  template <typename View>
+  void RunModal(View& view);
 
   std::vector<std::string> messages_;
   const EditorText& editor_;

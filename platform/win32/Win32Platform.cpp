@@ -6,6 +6,8 @@
 #undef GetTempPath
 #undef GetTempFileName
 
+#include <algorithm>
+
 #include "text/TextWriter.h"
 
 namespace kestrin {
@@ -130,17 +132,15 @@ std::uint32_t Win32Platform::GetLastError() {
 }
 
 std::size_t Win32Platform::GetEnvironment(const char* name, char* buffer, std::size_t size) {
+  // The system takes at least one byte, and at most what a DWORD counts.
   char none[1];
-  const bool usable = size > 0 && size <= 0x7FFFFFFF;
-  // The result is the length without the terminator when the value fits,
-  // else the size the value would need, terminator included.
-  const DWORD length = ::GetEnvironmentVariableA(name, usable ? buffer : none,
-                                                 usable ? static_cast<DWORD>(size) : 1);
-  if (length == 0 || !usable || length >= size) {
-    if (size > 0)
-      buffer[0] = '\0';
-    return length == 0 ? 0 : (length >= size ? length : size);
-  }
+  char* target = size > 0 ? buffer : none;
+  const auto room = static_cast<DWORD>(std::clamp<std::size_t>(size, 1, 0x7FFFFFFF));
+  // The length without the terminator when the value fits, else the size it
+  // would need, terminator included: either way the contract's result.
+  const DWORD length = ::GetEnvironmentVariableA(name, target, room);
+  if (length == 0 || length >= room)
+    target[0] = '\0';
   return length;
 }
 

@@ -191,7 +191,6 @@ bool ClientLibrary::Bind(BoundCalls& calls, char* reason, std::size_t capacity) 
       return true;
     }
   }
-  calls_ = BoundCalls{};
 
   // The one line: a single library in the words of its failure; several as
   // a list, where libraries that could not be loaded for the same reason

@@ -34,16 +34,22 @@
 #include "HostNumbers.h"
 #include "LanguageFile.h"
 #include "host/FarAbi.h"
+#include "oracle/CurrentCalls.h"
 
 namespace {
 
+using kestrin::AssignCurrentCalls;
+using kestrin::CurrentCalls;
 using kestrin::EditorGetString;
 using kestrin::EditorInfo;
 using kestrin::FarDialogItem;
 using kestrin::HostHandle;
+using kestrin::kCurrentCallCount;
+using kestrin::kCurrentCallNames;
 using kestrin::PluginInfo;
 using kestrin::PluginStartupInfo;
 using namespace kestrin::wine;
+namespace oci = kestrin::oci;
 
 // The host's view of the entry points: the platform's own convention for a
 // host interface. If the module's declarations disagreed, these would not
@@ -559,108 +565,79 @@ int CountRowsV7(const char* connect, const char* sql, std::string& why) {
   return rows;
 }
 
-// The current calls the host itself uses, by name, and the few constants it
-// passes.
-using OciStatus = std::int32_t;
-using OciEnvCreateProc = OciStatus(__cdecl*)(void**, std::uint32_t, void*, void*, void*, void*,
-                                             std::size_t, void**);
-using OciHandleAllocProc = OciStatus(__cdecl*)(const void*, void**, std::uint32_t, std::size_t,
-                                               void**);
-using OciHandleFreeProc = OciStatus(__cdecl*)(void*, std::uint32_t);
-using OciLogonProc = OciStatus(__cdecl*)(void*, void*, void**, const char*, std::uint32_t,
-                                         const char*, std::uint32_t, const char*, std::uint32_t);
-using OciLogoffProc = OciStatus(__cdecl*)(void*, void*);
-using OciStmtPrepare2Proc = OciStatus(__cdecl*)(void*, void**, void*, const char*, std::uint32_t,
-                                                const char*, std::uint32_t, std::uint32_t,
-                                                std::uint32_t);
-using OciStmtReleaseProc = OciStatus(__cdecl*)(void*, void*, const char*, std::uint32_t,
-                                               std::uint32_t);
-using OciStmtExecuteProc = OciStatus(__cdecl*)(void*, void*, void*, std::uint32_t, std::uint32_t,
-                                               const void*, void*, std::uint32_t);
-using OciDefineByPosProc = OciStatus(__cdecl*)(void*, void**, void*, std::uint32_t, void*,
-                                               std::int32_t, std::uint16_t, void*, std::uint16_t*,
-                                               std::uint16_t*, std::uint32_t);
-using OciStmtFetch2Proc = OciStatus(__cdecl*)(void*, void*, std::uint32_t, std::uint16_t,
-                                              std::int32_t, std::uint32_t);
-constexpr OciStatus kOciSuccess = 0;
-constexpr OciStatus kOciSuccessWithInfo = 1;
-constexpr OciStatus kOciNoData = 100;
-constexpr std::uint32_t kOciHtypeEnv = 1;
-constexpr std::uint32_t kOciHtypeError = 2;
-constexpr std::uint32_t kOciNativeSyntax = 1;
-constexpr std::uint16_t kOciFetchNext = 2;
-constexpr std::uint16_t kSqltStr = 5;
-
 // Counts the rows of `sql` (one text column) as `user` over the current
 // calls of the loaded oci.dll. Returns -1 with `why` set when the query
 // could not be run.
 int CountRowsCurrent(const std::string& user, const std::string& password, const char* sql,
                      std::string& why) {
-  HMODULE oci = GetModuleHandleA("oci.dll");
-  if (oci == nullptr) {
+  HMODULE library = GetModuleHandleA("oci.dll");
+  if (library == nullptr) {
     why = "oci.dll is not loaded";
     return -1;
   }
-  const auto envCreate = Entry<OciEnvCreateProc>(oci, "OCIEnvCreate");
-  const auto handleAlloc = Entry<OciHandleAllocProc>(oci, "OCIHandleAlloc");
-  const auto handleFree = Entry<OciHandleFreeProc>(oci, "OCIHandleFree");
-  const auto logon = Entry<OciLogonProc>(oci, "OCILogon");
-  const auto logoff = Entry<OciLogoffProc>(oci, "OCILogoff");
-  const auto prepare = Entry<OciStmtPrepare2Proc>(oci, "OCIStmtPrepare2");
-  const auto release = Entry<OciStmtReleaseProc>(oci, "OCIStmtRelease");
-  const auto execute = Entry<OciStmtExecuteProc>(oci, "OCIStmtExecute");
-  const auto define = Entry<OciDefineByPosProc>(oci, "OCIDefineByPos");
-  const auto fetch = Entry<OciStmtFetch2Proc>(oci, "OCIStmtFetch2");
-  if (!envCreate || !handleAlloc || !handleFree || !logon || !logoff || !prepare || !release ||
-      !execute || !define || !fetch) {
-    why = "oci.dll lacks a call";
-    return -1;
+  // The project's own declarations of the current calls, bound by name.
+  void* entries[kCurrentCallCount] = {};
+  for (std::size_t i = 0; i < kCurrentCallCount; ++i) {
+    entries[i] = reinterpret_cast<void*>(GetProcAddress(library, kCurrentCallNames[i]));
+    if (entries[i] == nullptr) {
+      why = std::string("oci.dll lacks ") + kCurrentCallNames[i];
+      return -1;
+    }
   }
-  void* env = nullptr;
+  CurrentCalls c;
+  AssignCurrentCalls(c, entries);
+  oci::Env* env = nullptr;
   void* error = nullptr;
-  if (envCreate(&env, 0, nullptr, nullptr, nullptr, nullptr, 0, nullptr) != kOciSuccess ||
-      handleAlloc(env, &error, kOciHtypeError, 0, nullptr) != kOciSuccess) {
+  if (c.envCreate(&env, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0, nullptr) !=
+          oci::kSuccess ||
+      c.handleAlloc(env, &error, oci::kHtypeError, 0, nullptr) != oci::kSuccess) {
     why = "no environment or error handle";
     if (env != nullptr)
-      handleFree(env, kOciHtypeEnv);
+      c.handleFree(env, oci::kHtypeEnv);
     return -1;
   }
+  auto* err = static_cast<oci::Error*>(error);
+  const auto text = [](const std::string& t) {
+    return reinterpret_cast<const oci::OraText*>(t.data());
+  };
   int rows = -1;
-  void* service = nullptr;
-  void* statement = nullptr;
-  void* column = nullptr;
+  oci::SvcCtx* service = nullptr;
+  oci::Stmt* statement = nullptr;
+  oci::Define* column = nullptr;
   char value[512] = {};
   std::int16_t indicator = 0;
-  OciStatus status =
-      logon(env, error, &service, user.data(), static_cast<std::uint32_t>(user.size()),
-            password.data(), static_cast<std::uint32_t>(password.size()), "", 0);
-  if (status != kOciSuccess) {
+  const std::string query = sql;
+  oci::sword status = c.logon(env, err, &service, text(user), static_cast<oci::ub4>(user.size()),
+                              text(password), static_cast<oci::ub4>(password.size()), text(""), 0);
+  if (status != oci::kSuccess) {
     why = "logon failed with status " + std::to_string(status);
   } else {
-    status = prepare(service, &statement, error, sql, static_cast<std::uint32_t>(std::strlen(sql)),
-                     nullptr, 0, kOciNativeSyntax, 0);
-    if (status == kOciSuccess)
-      status = execute(service, statement, error, 0, 0, nullptr, nullptr, 0);
-    if (status == kOciSuccess)
-      status = define(statement, &column, error, 1, value, sizeof value, kSqltStr, &indicator,
-                      nullptr, nullptr, 0);
-    if (status != kOciSuccess) {
+    status =
+        c.stmtPrepare2(service, &statement, err, text(query), static_cast<oci::ub4>(query.size()),
+                       nullptr, 0, oci::kNativeSyntax, oci::kDefault);
+    if (status == oci::kSuccess)
+      status = c.stmtExecute(service, statement, err, 0, 0, nullptr, nullptr, oci::kDefault);
+    if (status == oci::kSuccess)
+      status = c.defineByPos(statement, &column, err, 1, value, sizeof value, oci::kSqltStr,
+                             &indicator, nullptr, nullptr, oci::kDefault);
+    if (status != oci::kSuccess) {
       why = "query failed with status " + std::to_string(status);
     } else {
       rows = 0;
-      while ((status = fetch(statement, error, 1, kOciFetchNext, 0, 0)) == kOciSuccess ||
-             status == kOciSuccessWithInfo)
+      while ((status = c.stmtFetch2(statement, err, 1, oci::kFetchNext, 0, oci::kDefault)) ==
+                 oci::kSuccess ||
+             status == oci::kSuccessWithInfo)
         ++rows;
-      if (status != kOciNoData) {
+      if (status != oci::kNoData) {
         why = "fetch failed with status " + std::to_string(status);
         rows = -1;
       }
     }
     if (statement != nullptr)
-      release(statement, error, nullptr, 0, 0);
-    logoff(service, error);
+      c.stmtRelease(statement, err, nullptr, 0, oci::kDefault);
+    c.logoff(service, err);
   }
-  handleFree(env, kOciHtypeEnv);
+  c.handleFree(env, oci::kHtypeEnv);
   return rows;
 }
 
