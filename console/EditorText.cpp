@@ -1,7 +1,10 @@
 #include "EditorText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+
+#include "text/TextHelpers.h"
 
 namespace kestrin::console {
 
@@ -131,6 +134,23 @@ void EditorText::Selection(int index, int& start, int& end) const {
       end = index == lastLine_ ? endColumn_ : -1;
       break;
   }
+}
+
+bool EditorText::BlockHasText() const {
+  if (blockType_ == kBlockNone)
+    return false;
+  for (int index = firstLine_; index <= lastLine_ && index < LineCount(); ++index) {
+    const std::string& line = lines_[static_cast<std::size_t>(index)];
+    int start = -1;
+    int end = -1;
+    Selection(index, start, end);
+    const auto length = static_cast<int>(line.size());
+    const int stop = end < 0 ? length : std::min(end, length);
+    for (int column = std::max(start, 0); column < stop; ++column)
+      if (!IsBlank(line[static_cast<std::size_t>(column)]))
+        return true;
+  }
+  return false;
 }
 
 int EditorText::Control(int command, void* param) const {

@@ -57,6 +57,11 @@ class EditorText {
   bool Select(const BlockSpec& block, std::string& error);
 
   int BlockType() const { return blockType_; }
+  // True when the block holds a character that is not a blank (space, tab,
+  // line feed, carriage return, vertical tab): false for no block, and for a
+  // block of empty or blank lines, which cannot hold a statement whatever
+  // the capture's settings.
+  bool BlockHasText() const;
   int BlockStartLine() const { return firstLine_; }  // from 0
   // The selection on line `index` (from 0): start column, and end column
   // (exclusive, -1 for the line's end); start -1 when the line is outside.

@@ -161,6 +161,18 @@ void MessageBoxView::Draw(Screen& screen) const {
   const Rect frame{area_.x + kSideMargin, area_.y + kTopMargin, area_.width - 2 * kSideMargin,
                    area_.height - 2 * kTopMargin};
   DrawBox(screen, spec_, Layout{rows_, buttons_, innerWidth_}, frame, focus_);
+  int y = area_.y + area_.height;
+  for (const std::string& note : notes_) {
+    std::vector<std::string> rows;
+    Wrap(note, screen.Width(), rows);
+    for (const std::string& row : rows) {
+      if (y >= screen.Height())
+        break;
+      screen.Fill(Rect{0, y, screen.Width(), 1}, Style::EditorBar);
+      screen.PutText(0, y, row, Style::EditorBar, screen.Width());
+      ++y;
+    }
+  }
   screen.HideCursor();
 }
 

@@ -19,6 +19,7 @@ constexpr OptionSpec kOptions[] = {
     {"version", Value::None},
     {"column", Value::None},
     {"yes", Value::None},
+    {"save", Value::None},
     {"alias", Value::Text},
     {"user", Value::Text},
     {"plan-table", Value::Text},
@@ -43,6 +44,8 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
     o.column = true;
   } else if (name == "yes") {
     o.yes = true;
+  } else if (name == "save") {
+    o.save = true;
   } else if (name == "alias") {
     o.alias = value;
   } else if (name == "user") {
@@ -70,10 +73,8 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
   } else if (name == "oci-library") {
     o.ociLibrary = value;
   } else if (name == "oci-api") {
-    if (value != "v7" && value != "current" && value != "auto") {
-      error = "--oci-api takes v7, current or auto, not '" + value + "'";
+    if (!CheckOciApi(value, "--oci-api", error))
       return false;
-    }
     o.ociApi = value;
   } else if (name == "lang") {
     o.langFile = value;
@@ -82,6 +83,13 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
 }
 
 }  // namespace
+
+bool CheckOciApi(const std::string& value, const std::string& source, std::string& error) {
+  if (value == "v7" || value == "current" || value == "auto")
+    return true;
+  error = source + " takes v7, current or auto, not '" + value + "'";
+  return false;
+}
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   Options o;

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "BoxExplanations.h"
 #include "ConsoleHost.h"
 #include "EditorText.h"
 #include "LanguageFile.h"
@@ -156,6 +158,18 @@ int Run(int argc, char** argv) {
     std::cout << "kestrin " KESTRIN_VERSION "\n";
     return kExitReport;
   }
+  // A call-set choice from the environment is checked as the option is, before
+  // anything runs: a mistake found only at the first logon would come after
+  // the dialog.
+  if (options.ociApi.empty()) {
+    if (const char* api = std::getenv("KESTRIN_OCI_API"); api && api[0]) {
+      std::string lower(api);
+      for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (!CheckOciApi(lower, "KESTRIN_OCI_API", error))
+        return Fail(error);
+    }
+  }
   InstallSignalCleanup();
 
   const std::string directory = ProgramDirectory();
@@ -217,6 +231,18 @@ int Run(int argc, char** argv) {
     return Fail(error);
   if (!editor.Select(block, error))
     return Fail(error);
+  // Nothing the capture could make a statement of: said here, before the
+  // dialog asks for a password.
+  const std::string shownFile = options.file == "-" ? "standard input" : options.file;
+  if (editor.LineCount() == 0 || !editor.BlockHasText()) {
+    std::cerr << "kestrin: "
+              << (editor.LineCount() == 0 ? shownFile + " is empty"
+                  : options.block
+                      ? "the block " + *options.block + " of " + shownFile + " holds only blanks"
+                      : shownFile + " holds only blanks")
+              << ": there is no statement to explain\n";
+    return kExitNoReport;
+  }
 
   DialogInput input;
   input.alias = options.alias;
@@ -254,10 +280,14 @@ int Run(int argc, char** argv) {
       std::cerr << line << '\n';
   };
   {
+    BoxExplanations explanations(messages, editor, !onTerminal, ClientLibraryFound);
     ConsoleHost host(std::move(messages), editor, EditorTitle(options, editor), input,
                      onTerminal ? &terminal : nullptr, std::cerr, utf8 && ::isatty(STDERR_FILENO));
-    if (!onTerminal)
+    host.AddObserver(explanations);
+    if (!onTerminal) {
       host.SetPasswordPrompt(PromptPassword);
+      host.SetTranscriptIsTerminal(::isatty(STDERR_FILENO) != 0);
+    }
 
     PluginStartupInfo record;
     host.FillStartupInfo(record, modulePath);
@@ -285,6 +315,7 @@ int Run(int argc, char** argv) {
     do {
       const SettingsFileStamp settingsBefore = StampSettingsFile(settingsPath);
       module.openPlugin(kOpenFromEditor, 0);
+      host.ClearProgressLine();
       if (host.TakeConfirmation() && !settingsWarned &&
           StampSettingsFile(settingsPath) == settingsBefore) {
         notice(UnsavedSettingsWarning(settingsPath));
@@ -307,6 +338,9 @@ int Run(int argc, char** argv) {
     } while (host.WaitForNextCommand());
     terminal.Close();
     module.exitFar();
+    // What was said below the boxes stays readable once the screen is gone.
+    if (onTerminal)
+      notices.insert(notices.begin(), explanations.Given().begin(), explanations.Given().end());
   }
   UnloadModule(module);
   for (const std::string& line : notices)
