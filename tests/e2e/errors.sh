@@ -57,6 +57,18 @@ a library named|--oci-library=$SCRATCH/none.so||tried $SCRATCH/none.so
 the installed one|--oci-library=installed|LD_LIBRARY_PATH=$SCRATCH ORACLE_HOME=$SCRATCH/oh|tried libclntsh.so and its versioned names on LD_LIBRARY_PATH ($SCRATCH) and the system's library path, then $SCRATCH/oh/lib
 CASES
 
+# Too long: the module's box, then the length and the limit.
+{ printf 'select '; head -c 40000 /dev/zero | tr '\0' 'a'; printf '\nfrom dual\n'; } >"$SCRATCH/long.sql"
+{ for _ in $(seq 1 40); do head -c 1000 /dev/zero | tr '\0' 'b'; echo; done; } >"$SCRATCH/lines.sql"
+KESTRIN_PASSWORD=tiger run_kestrin "${common[@]}" "$SCRATCH/lines.sql"
+expect_status 1 "too long"
+expect_in "$ERR" "The statement is too long" "too long"
+expect_in "$ERR" "-> OK
+kestrin: the captured statement is 40039 characters long; Kestrin explains at most 31998" \
+  "too long"
+KESTRIN_PASSWORD=tiger run_kestrin "${common[@]}" "$SCRATCH/long.sql"
+expect_in "$ERR" "kestrin: the captured statement is longer than 31998 characters" "a line too long"
+
 # A call set named wrongly in the environment is refused at once, as the
 # option is.
 KESTRIN_OCI_API=bogus KESTRIN_PASSWORD=tiger run_kestrin "${common[@]}" "$EXAMPLES/grades.sql"
