@@ -198,11 +198,14 @@ The connection dialog: the options below are typed into its fields first.
   --auto-disconnect=0|1   log off after the command
   --build=0|1             create the plan table when it is missing
   --drop=0|1              drop the plan table after use
+  --save                  keep these values for the next runs as well
+Values given on the command line serve this run only (unless --save); the
+saved ones stay as they were. Values typed into the dialog, or changed there,
+and confirmed with Explain are saved for the next runs.
 The dialog's buttons: Explain runs the command; Disconnect (while a session is
 held) logs off; the third, OK, ends the command without running it, as Esc
-does. The values of a dialog that runs the command are saved for the next
-time, the password excepted: it is taken from KESTRIN_PASSWORD or typed into
-the dialog (with --yes and no KESTRIN_PASSWORD it is asked for on the
+does. The password is never saved: it is taken from KESTRIN_PASSWORD or typed
+into the dialog (with --yes and no KESTRIN_PASSWORD it is asked for on the
 terminal), never from the command line.
 
 SQL in program source: mark the lines that hold the statement's strings. On
@@ -216,8 +219,8 @@ joined. Values that suit common languages:
                          (the SQL in double quotes)
   plain SQL              the defaults
 A + read as a blank is lost in the SQL too (sal + comm), and a marker inside
-the SQL's own quotes ('a--b') cuts the line there. Being saved, the values
-stay until other ones are given: back to C with the defaults above.
+the SQL's own quotes ('a--b') cuts the line there. The values serve the run
+they are given to; with --save they become the defaults.
 
 Answering:
   --yes                   press the dialog's default button and answer every

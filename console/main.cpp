@@ -27,9 +27,11 @@
 #include "Options.h"
 #include "ReportViewer.h"
 #include "SettingsFile.h"
+#include "SettingsOverlay.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 #include "kestrin/Version.h"
+#include "platform/posix/UserTempDirectory.h"
 
 namespace {
 
@@ -204,8 +206,19 @@ int Run(int argc, char** argv) {
   std::string settingsPath;
   if (!ChooseSettingsFile(ProcessSettingsEnvironment(), settingsPath, error))
     return Fail(error);
-  if (!settingsPath.empty())
-    ::setenv("KESTRIN_REGISTRY", settingsPath.c_str(), 1);
+
+  DialogInput input;
+  input.alias = options.alias;
+  input.user = options.user;
+  input.planTable = options.planTable;
+  input.skipSymbols = options.skipSymbols;
+  input.comments = options.comments;
+  input.autoDisconnect = options.autoDisconnect;
+  input.build = options.build;
+  input.drop = options.drop;
+  input.dropAnswer = options.dropAnswer;
+  if (const char* password = std::getenv("KESTRIN_PASSWORD"))
+    input.password = password;
 
   // The module binds the client library named here on its first logon; with
   // "installed" it looks for the system's Oracle client itself.
@@ -244,23 +257,24 @@ int Run(int argc, char** argv) {
     return kExitNoReport;
   }
 
-  DialogInput input;
-  input.alias = options.alias;
-  input.user = options.user;
-  input.planTable = options.planTable;
-  input.skipSymbols = options.skipSymbols;
-  input.comments = options.comments;
-  input.autoDisconnect = options.autoDisconnect;
-  input.build = options.build;
-  input.drop = options.drop;
-  input.dropAnswer = options.dropAnswer;
-  if (const char* password = std::getenv("KESTRIN_PASSWORD"))
-    input.password = password;
-
   Terminal terminal;
   const bool interactive = !options.yes && ::isatty(STDIN_FILENO);
   const bool colour = std::getenv("NO_COLOR") == nullptr &&
                       !(std::getenv("TERM") && std::strcmp(std::getenv("TERM"), "dumb") == 0);
+
+  // The module works on this run's copy of the settings; what is to be kept
+  // is written through to the user's file after each command.
+  SettingsOverlay overlay(settingsPath, options.save);
+  {
+    char root[4096];
+    std::uint32_t code = 0;
+    if (UserTempDirectory(root, sizeof root, code) == 0)
+      return Fail("cannot use a temporary folder of your own for this run's settings: " +
+                  std::string(std::strerror(static_cast<int>(code))));
+    if (!overlay.Create(root, error))
+      return Fail(error);
+  }
+  ::setenv("KESTRIN_REGISTRY", overlay.Path().c_str(), 1);
 
   LoadedModule module;
   if (!LoadModule(modulePath, module, error))
@@ -284,6 +298,7 @@ int Run(int argc, char** argv) {
     ConsoleHost host(std::move(messages), editor, EditorTitle(options, editor), input,
                      onTerminal ? &terminal : nullptr, std::cerr, utf8 && ::isatty(STDERR_FILENO));
     host.AddObserver(explanations);
+    host.AddObserver(overlay);
     if (!onTerminal) {
       host.SetPasswordPrompt(PromptPassword);
       host.SetTranscriptIsTerminal(::isatty(STDERR_FILENO) != 0);
@@ -313,11 +328,9 @@ int Run(int argc, char** argv) {
     const bool toTerminal = ::isatty(STDOUT_FILENO);
     host.DrawEditor();
     do {
-      const SettingsFileStamp settingsBefore = StampSettingsFile(settingsPath);
       module.openPlugin(kOpenFromEditor, 0);
       host.ClearProgressLine();
-      if (host.TakeConfirmation() && !settingsWarned &&
-          StampSettingsFile(settingsPath) == settingsBefore) {
+      if (overlay.WriteThrough() == SettingsOverlay::Outcome::Failed && !settingsWarned) {
         notice(UnsavedSettingsWarning(settingsPath));
         settingsWarned = true;
       }

@@ -29,6 +29,9 @@ start() {
 }
 
 screen() { tmx capture-pane -p -t e2e 2>/dev/null || true; }
+# The screen with the lines scrolled off it: once kestrin has ended, tmux may
+# move what its pane showed into the history.
+screen_and_history() { tmx capture-pane -p -S - -t e2e 2>/dev/null || true; }
 
 # Waits until TEXT is on the screen (at most 20 s, checked every 0.1 s).
 wait_for() {
@@ -149,6 +152,30 @@ if wait_for "{ Explain }" "second run's dialog"; then
   expect_no_reports_left "interactive"
 fi
 
+# --- What the user types into the dialog is kept; the command line's values
+# serve the run only --------------------------------------------------------
+rm -f "$KESTRIN_REGISTRY"
+start --user=scott --comments='#,--' --build=1 --drop=0 "$EXAMPLES/grades.sql"
+if wait_for "{ Explain }" "the dialog of a run's own values"; then
+  keys Tab Tab
+  keys -l "tiger"
+  keys Tab Tab C-u
+  keys -l "my_plan"
+  wait_for "my_plan            Plan table" "typing the plan table"
+  keys Enter
+  wait_for "SELECT STATEMENT" "the report of a run's own values"
+  keys q
+  wait_for "Enter Kestrin again" "back after a run's own values"
+  keys Escape
+  expect_exit 0 "a run's own values"
+  grep -qxF '"PlanTable"="my_plan"' "$KESTRIN_REGISTRY" 2>/dev/null ||
+    fail "the plan table typed into the dialog was not saved"
+  for name in User EndLineComments BuildIfNotExist DropAfterUse; do
+    ! grep -q "^\"$name\"=" "$KESTRIN_REGISTRY" 2>/dev/null ||
+      fail "$name from the command line was saved: $(cat "$KESTRIN_REGISTRY")"
+  done
+fi
+
 # --- A change of size: on a small terminal the dialog keeps its focused item
 # in sight and takes keys; grown again, it is whole; the editor follows ------
 start --user=scott "$EXAMPLES/grades.sql"
@@ -206,7 +233,8 @@ for signal in TERM HUP INT; do
     tmx kill-session -t e2e
     continue
   fi
-  [ "$(find "$TMPDIR" -type f | wc -l)" -eq 1 ] || fail "SIG$signal: no report file to delete"
+  [ "$(find "$TMPDIR" -path '*VerUdor*' -type f | wc -l)" -eq 1 ] ||
+    fail "SIG$signal: no report file to delete"
   kill -"$signal" "$kestrin"
   wait_exit || true
   if kill -0 "$pager" 2>/dev/null; then
@@ -230,7 +258,9 @@ fi
 run_env=(KESTRIN_PASSWORD=tiger PAGER=false)
 start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 --auto-disconnect=1 \
   "$EXAMPLES/grades.sql"
-wait_for "kestrin: the pager (false) failed with exit status 1" "a failing pager"
+wait_exit || true
+expect_in "$(screen_and_history)" "kestrin: the pager (false) failed with exit status 1" \
+  "a failing pager"
 expect_exit 1 "a failing pager"
 expect_no_reports_left "a failing pager"
 run_env=()

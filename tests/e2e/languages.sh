@@ -50,8 +50,7 @@ echoed_statement() {
   sed '/^$/q' "$SCRATCH/out" | tr '\n' ' ' | tr -s ' ' | sed 's/^ //; s/ $//'
 }
 
-# The Java case comes before the C++ one: the values saved by the one are
-# given back to the defaults by the other, as the help says.
+# Each case gives its own values, which serve that run only.
 while IFS='|' read -r name file block skip comments; do
   [ -n "$block" ] || block=$(quoted_block "$SCRATCH/$file" 2 4)
   run_kestrin "${common[@]}" --skip-symbols="$skip" --comments="$comments" \
