@@ -265,11 +265,12 @@ settings file, in a folder that exists; default
 $XDG_CONFIG_HOME/kestrin/registry.reg or ~/.config/kestrin/registry.reg),
 PAGER (default less), NO_COLOR (boxes in plain and reverse video).
 
-Exit status: 0 when a report was shown, 1 when the command ended without one
-or the pager failed, 2 when the command line, the file, the module, the
-language file or KESTRIN_REGISTRY is wrong. SIGINT, SIGTERM and SIGHUP end
-kestrin at once: the pager is stopped, the report deleted and the terminal
-given back.
+Exit status: 0 when a report was shown; 1 when the command ended without one
+(nothing but blanks to explain, the dialog cancelled, an Oracle error) or the
+pager failed; 2 when the command line, the file, the block, the module, the
+language file, KESTRIN_OCI_API or KESTRIN_REGISTRY is wrong. SIGINT, SIGTERM,
+SIGHUP, SIGQUIT and SIGPIPE end kestrin at once: the pager is stopped, the
+report deleted and the terminal given back; the exit status is the signal's.
 
 The demo database is a simulation: a stand-in for the Oracle client library
 with the SCOTT demo schema (user scott, password tiger), not Oracle.

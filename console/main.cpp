@@ -338,7 +338,8 @@ int Run(int argc, char** argv) {
       if (!views.empty() && toTerminal)
         terminal.Suspend();
       for (const ViewRequest& view : views) {
-        const ReportOutcome outcome = ShowReport(view, toTerminal, std::cout);
+        const ReportOutcome outcome =
+            ShowReport(view, toTerminal, std::cout, "Kestrin: " + EditorTitle(options, editor));
         if (outcome.shown)
           status = kExitReport;
         if (!outcome.problem.empty()) {

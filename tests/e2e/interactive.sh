@@ -121,6 +121,7 @@ if wait_for "{ Explain }" "second run's dialog"; then
   if wait_for "SELECT STATEMENT" "the report in the pager"; then
     shown=$(screen)
     expect_in "$shown" "SELECT e.empno, e.ename, e.job, e.sal, d.dname" "the report's statement"
+    expect_in "$shown" "Kestrin: $EXAMPLES/payroll.c  block 11-16 (END)" "the pager's heading"
     expect_in "$shown" "PK_DEPT" "the report's index lines"
     keys q
     wait_for "Enter Kestrin again" "back in the editor"
@@ -175,6 +176,21 @@ if wait_for "{ Explain }" "the dialog of a run's own values"; then
       fail "$name from the command line was saved: $(cat "$KESTRIN_REGISTRY")"
   done
 fi
+
+# --- With --yes on a terminal the progress notes are one line each, gone
+# before the pager starts: nothing of them is left after it ----------------
+run_env=(KESTRIN_PASSWORD=tiger)
+start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 "$EXAMPLES/grades.sql"
+if wait_for "SELECT STATEMENT" "the pager of a run with --yes"; then
+  keys q
+  wait_exit || true
+  after=$(screen_and_history)
+  for text in "Connecting to Oracle" "Explaining the statement" "+===="; do
+    expect_not_in "$after" "$text" "the screen after the pager"
+  done
+  expect_exit 0 "a run with --yes on a terminal"
+fi
+run_env=()
 
 # --- A change of size: on a small terminal the dialog keeps its focused item
 # in sight and takes keys; grown again, it is whole; the editor follows ------
