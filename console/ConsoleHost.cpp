@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DialogView.h"
+#include "DisplayText.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 
@@ -199,15 +200,24 @@ void ConsoleHost::DrawEditorRows() {
     if (index >= editor_.LineCount())
       break;
     const std::string& line = editor_.Line(index);
+    const std::u32string shown = DecodeText(line);
     int start = -1;
     int end = -1;
     editor_.Selection(index, start, end);
+    // The selection counts bytes; the screen, characters.
+    if (start >= 0)
+      start = ColumnOfByte(line, static_cast<std::size_t>(start));
     if (start >= 0 && end < 0)
-      end = std::max(static_cast<int>(line.size()), start + 1);  // the block runs to the line's end
+      end =
+          std::max(static_cast<int>(shown.size()), start + 1);  // the block runs to the line's end
+    else if (end >= 0)
+      end = ColumnOfByte(line, static_cast<std::size_t>(end));
     for (int x = 0; x < width; ++x) {
       const bool selected = start >= 0 && x >= start && x < end;
-      const char ch = x < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(x)] : ' ';
-      screen_.Put(x, row, ch == '\t' ? ' ' : ch, selected ? Style::EditorBlock : Style::Editor);
+      const char32_t ch =
+          x < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(x)] : U' ';
+      screen_.PutCode(x, row, ch == U'\t' ? U' ' : ch,
+                      selected ? Style::EditorBlock : Style::Editor);
     }
   }
   screen_.Fill(Rect{0, height - 1, width, 1}, Style::EditorBar);

@@ -21,6 +21,7 @@
 
 #include "BoxExplanations.h"
 #include "ConsoleHost.h"
+#include "DisplayText.h"
 #include "EditorText.h"
 #include "LanguageFile.h"
 #include "ModuleLoader.h"
@@ -145,6 +146,9 @@ std::string EditorTitle(const Options& options, const EditorText& editor) {
 int Run(int argc, char** argv) {
   std::setlocale(LC_CTYPE, "");
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  // The edited file, the messages and what is typed are UTF-8 in a UTF-8
+  // locale, and bytes as they are in any other.
+  SetUtf8Text(utf8);
 
   Options options;
   std::string error;
