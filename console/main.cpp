@@ -23,7 +23,7 @@
 #include "ConsoleHost.h"
 #include "DisplayText.h"
 #include "EditorText.h"
-#include "LanguageFile.h"
+#include "LanguageChoice.h"
 #include "ModuleLoader.h"
 #include "Options.h"
 #include "ReportViewer.h"
@@ -184,10 +184,10 @@ int Run(int argc, char** argv) {
 #else
   const char* builtModule = nullptr;
 #endif
-#ifdef KESTRIN_BUILT_LANGUAGE_FILE
-  const char* builtLanguage = KESTRIN_BUILT_LANGUAGE_FILE;
+#ifdef KESTRIN_BUILT_LANGUAGE_DIR
+  const std::string builtLanguages = KESTRIN_BUILT_LANGUAGE_DIR;
 #else
-  const char* builtLanguage = nullptr;
+  const std::string builtLanguages;
 #endif
 #ifdef KESTRIN_BUILT_DEMO_DATABASE
   const char* builtDemo = KESTRIN_BUILT_DEMO_DATABASE;
@@ -198,12 +198,25 @@ int Run(int argc, char** argv) {
   const std::string modulePath = Locate(options.modulePath, directory + "/kestrin.so", builtModule);
   if (modulePath.empty())
     return Fail("cannot find the plugin module kestrin.so; name it with --module");
-  const std::string languagePath =
-      Locate(options.langFile, directory + "/kestrin_eng.lng", builtLanguage);
-  if (languagePath.empty())
-    return Fail("cannot find the language file kestrin_eng.lng; name it with --lang");
+  // The language file: the one --lang names, or the language it or the
+  // locale names, beside the program (or where the build put it). Russian
+  // chosen by the locale falls back to English where there is no Russian file.
+  const std::string language = ChosenLanguage(ProcessLanguageRequest(options.langFile));
+  std::string languagePath = options.langFile;
+  if (!language.empty()) {
+    const auto find = [&](const std::string& name) {
+      const std::string built = builtLanguages.empty() ? "" : builtLanguages + "/" + name;
+      return Locate("", directory + "/" + name, built.empty() ? nullptr : built.c_str());
+    };
+    const std::string file = "kestrin_" + language + ".lng";
+    languagePath = find(file);
+    if (languagePath.empty() && options.langFile.empty() && language != "eng")
+      languagePath = find("kestrin_eng.lng");
+    if (languagePath.empty())
+      return Fail("cannot find the language file " + file + "; name it with --lang");
+  }
   std::vector<std::string> messages;
-  if (!lang::ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
+  if (!ReadMessages(languagePath, kMessagesNeeded, utf8, messages, error))
     return Fail(error);
 
   // The module's settings file is the one checked here.

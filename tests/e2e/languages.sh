@@ -67,4 +67,25 @@ shell|payroll.sh||"\;|#,--
 CASES
 expect_no_reports_left "languages"
 
+# The language of the boxes: from --lang or the locale (ru... is Russian),
+# in UTF-8 on a UTF-8 locale. The title stands in the top line of the box
+# that refuses a user name with an apostrophe.
+box_title() {
+  local variables=$1
+  shift
+  # shellcheck disable=SC2086
+  env $variables "$KESTRIN_BIN" --yes --user="a'b" "$@" "$SCRATCH/payroll.sh" 2>&1 >/dev/null |
+    head -1
+}
+expect_in "$(box_title "LC_ALL= LANG=C.UTF-8")" "= Kestrin =" "English by default"
+expect_in "$(box_title "LC_ALL= LANG=ru_RU.UTF-8" --lang=eng)" "= Kestrin =" "English asked for"
+russian_file="$(dirname "$KESTRIN_BIN")/kestrin_rus.lng"
+if [ -f "$russian_file" ] && command -v iconv >/dev/null; then
+  title=$(sed -n '$s/^"\(.*\)"\r\{0,1\}$/\1/p' "$russian_file" | iconv -f CP866 -t UTF-8)
+  expect_in "$(box_title "LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8")" "= $title =" \
+    "Russian from the locale"
+  expect_in "$(box_title "LC_ALL= LC_CTYPE=C.UTF-8 LANG=C" --lang=rus)" "= $title =" \
+    "Russian asked for"
+fi
+
 finish
