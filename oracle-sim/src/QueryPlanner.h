@@ -3,9 +3,13 @@
 // and the access path of each table (AccessPaths.cpp).
 //
 // The rule-based optimizer ranks access paths: a single row by ROWID (rank
-// 1), by a unique index's whole key (4), a whole composite key (8), part of a key (9),
-// a bounded range on a key's leading column (10), an unbounded one (11), a
-// full index scan for ORDER BY (14), a full table scan (15). Each table of a
+// 1), by a unique index's whole key (4), a whole composite key (8),
+// equality on single-column indexes (9: one index, or the AND-EQUAL merge of
+// several), part of a key (9), a bounded range on a key's leading column
+// (10), an unbounded one (11), MIN or MAX of an index's leading column (13),
+// a full index scan for ORDER BY (14), a full table scan (15). Between
+// indexes of one rank, the one whose equalities cover more of its key wins,
+// then the one created first. Each table of a
 // join gets the best path it can have given the tables before it; of the
 // join orders, the one with the fewest nested loops over full scans of inner
 // tables wins, then the fewest sort-merge joins, then the best path for the
@@ -29,9 +33,11 @@ namespace kestrin::sim {
 inline constexpr int kRankRowid = 1;
 inline constexpr int kRankUniqueKey = 4;
 inline constexpr int kRankWholeKey = 8;
+inline constexpr int kRankSingleColumn = 9;
 inline constexpr int kRankKeyPart = 9;
 inline constexpr int kRankBoundedRange = 10;
 inline constexpr int kRankOpenRange = 11;
+inline constexpr int kRankMinMax = 13;
 inline constexpr int kRankIndexForOrder = 14;
 inline constexpr int kRankFullScan = 15;
 
@@ -176,7 +182,12 @@ class QueryPlanner {
   Access FullScan(const JoinProblem& p, std::size_t relation);
   Access IndexPath(const JoinProblem& p, std::size_t relation, const Index& index,
                    const std::vector<KeyPredicate>& predicates, int rank, int equal, bool range,
-                   bool fullIndexScan);
+                   bool fullIndexScan, IndexDirection direction = IndexDirection::Any);
+  // AND-EQUAL: the rowids of several single-column non-unique indexes, each
+  // probed by an equality, merged; null when fewer than two serve.
+  NodePtr AndEqual(const JoinProblem& p, std::size_t relation,
+                   const std::vector<const Index*>& indexes,
+                   const std::vector<KeyPredicate>& predicates);
   std::vector<KeyPredicate> KeyPredicates(const JoinProblem& p, std::size_t relation,
                                           const std::vector<bool>& placed,
                                           const std::vector<const Condition*>& usable) const;
@@ -186,6 +197,9 @@ class QueryPlanner {
   // RBO path 14: a full scan of an index whose leading columns are the
   // ORDER BY's, for a single table read in full otherwise.
   std::optional<Access> IndexForOrder(const JoinProblem& p, const Query& q);
+  // RBO path 13: MIN or MAX of an index's leading column, the block's only
+  // item, over one table and no WHERE, read at one end of the index.
+  std::optional<Access> MinMax(const JoinProblem& p, const SelectBlock& b);
 
   const Catalog& catalog_;
   std::map<const Query*, NodePtr> viewPlans_;  // the plans of unmerged views

@@ -77,6 +77,30 @@ std::vector<std::string> PositionKeys(const Query& q) {
   return keys;
 }
 
+// True when rows in `order` come grouped by the block's GROUP BY: its keys,
+// in any order, lead the order (past the keys with one value).
+bool Grouped(const Ordering& order, const SelectBlock& b) {
+  std::set<std::string> keys;
+  for (const ExprPtr& key : b.groupBy) {
+    const std::string text = Canonical(*key);
+    if (order.constants.count(text) == 0) {
+      keys.insert(text);
+    }
+  }
+  for (const std::string& key : order.keys) {
+    if (keys.empty()) {
+      break;
+    }
+    if (order.constants.count(key) > 0) {
+      continue;
+    }
+    if (keys.erase(key) == 0) {
+      return false;
+    }
+  }
+  return keys.empty();
+}
+
 }  // namespace
 
 void QueryPlanner::Subqueries(const Expr& e, std::vector<const Expr*>& out) {
@@ -181,6 +205,8 @@ Planned QueryPlanner::PlanBlock(const Query& q) {
     if (access.rank == kRankFullScan) {
       if (auto expanded = Concatenation(p)) {
         access = std::move(*expanded);
+      } else if (auto extreme = MinMax(p, b)) {
+        access = std::move(*extreme);
       } else if (auto ordered = IndexForOrder(p, q)) {
         access = std::move(*ordered);
       }
@@ -194,11 +220,19 @@ Planned QueryPlanner::PlanBlock(const Query& q) {
   }
   rows.node = Count(std::move(rows.node), b);
   if (b.aggregated) {
-    rows.node = Over("SORT", b.groupBy.empty() ? "AGGREGATE" : "GROUP BY", std::move(rows.node));
-    rows.order = Ordering();
-    for (const ExprPtr& key : b.groupBy) {
-      rows.order.keys.push_back(Canonical(*key));
+    // Rows that already come in the GROUP BY's order are grouped as they
+    // come, without a sort; their order stays.
+    const bool inOrder = !b.groupBy.empty() && Grouped(rows.order, b);
+    rows.node =
+        Over("SORT", b.groupBy.empty() ? "AGGREGATE" : (inOrder ? "GROUP BY NOSORT" : "GROUP BY"),
+             std::move(rows.node));
+    if (!inOrder) {
+      rows.order = Ordering();
+      for (const ExprPtr& key : b.groupBy) {
+        rows.order.keys.push_back(Canonical(*key));
+      }
     }
+    rows.order.reversible = nullptr;
     if (b.having) {
       rows.node = FilterSubqueries(std::move(rows.node), {b.having.get()}, true);
     }
