@@ -90,6 +90,16 @@ std::vector<KeyPredicate> QueryPlanner::KeyPredicates(
     return p.Known(e, block, relation, placed);
   };
   for (const Condition* condition : usable) {
+    if (condition->semiJoin) {
+      const RelationColumn& outer = condition->outer;
+      const RelationColumn& inner = condition->inner;
+      if (outer.relation == relation && placed[inner.relation]) {
+        out.push_back(Predicate(outer.column, CompareOp::Eq));
+      } else if (inner.relation == relation && placed[outer.relation]) {
+        out.push_back(Predicate(inner.column, CompareOp::Eq));
+      }
+      continue;
+    }
     const Expr* c = condition->expr;
     const SelectBlock* block = condition->block;
     switch (c->kind) {
@@ -189,7 +199,15 @@ Access QueryPlanner::FullScan(const JoinProblem& p, std::size_t relation) {
     if (at == viewPlans_.end()) {
       at = viewPlans_.emplace(s.query, PlanQuery(*s.query).node).first;
     }
-    access.node = Over("VIEW", "", Clone(*at->second));
+    NodePtr rows = Clone(*at->second);
+    if (p.relations[relation].unnested != nullptr &&
+        !(rows->operation == "SORT" && rows->options == "UNIQUE")) {
+      rows = Over("SORT", "UNIQUE", std::move(rows));  // an IN subquery's rows, made distinct
+    }
+    access.node = Over("VIEW", "", std::move(rows));
+    if (p.relations[relation].unnested != nullptr) {
+      access.node->objectName = s.name;
+    }
     return access;
   }
   if (s.table == nullptr && s.view != ViewKind::Dual) {
@@ -488,7 +506,7 @@ std::optional<Access> QueryPlanner::Concatenation(const JoinProblem& p) {
       std::vector<const Expr*> pieces;
       Conjuncts(*part, pieces);
       for (const Expr* piece : pieces) {
-        own.push_back({piece, condition.block, -1});
+        own.push_back(MakeCondition(piece, condition.block));
       }
       std::vector<const Condition*> usable;
       for (const Condition& c : own) {

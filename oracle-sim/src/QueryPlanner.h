@@ -17,6 +17,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -63,8 +64,19 @@ struct Relation {
   Hints hints;  // its block's
   bool optional = false;
   std::vector<std::size_t> after;  // the relations to be placed before it
+  // An IN subquery turned into a view of its distinct rows (VW_NSO_n): the
+  // view, which no FROM entry names; null for a FROM entry.
+  const BoundSource* unnested = nullptr;
 
-  const BoundSource& Source() const { return block->sources[source]; }
+  const BoundSource& Source() const {
+    return unnested != nullptr ? *unnested : block->sources[source];
+  }
+};
+
+// A column of a relation, as a condition's column resolves to it.
+struct RelationColumn {
+  std::size_t relation = 0;
+  int column = -1;
 };
 
 // A condition of the join, with the block whose names it reads.
@@ -72,7 +84,20 @@ struct Condition {
   const Expr* expr = nullptr;
   const SelectBlock* block = nullptr;
   int joinOf = -1;  // the relation whose outer-join condition it is; -1 for a filter
+  // `col IN (subquery)` made a join: the IN column equals the subquery's
+  // column (of the unnested view, or of the subquery's table joined).
+  bool semiJoin = false;
+  RelationColumn outer;
+  RelationColumn inner;
 };
+
+inline Condition MakeCondition(const Expr* expr, const SelectBlock* block, int joinOf = -1) {
+  Condition c;
+  c.expr = expr;
+  c.block = block;
+  c.joinOf = joinOf;
+  return c;
+}
 
 // A condition on one column of a relation that an index can serve.
 struct KeyPredicate {
@@ -81,12 +106,6 @@ struct KeyPredicate {
   bool inList = false;  // one of several values: an IN list, or ORs of equalities
   bool lower = false;
   bool upper = false;
-};
-
-// A column of a relation, as a condition's column resolves to it.
-struct RelationColumn {
-  std::size_t relation = 0;
-  int column = -1;
 };
 
 // What a block's FROM clause is to the join.
@@ -117,8 +136,11 @@ class JoinProblem {
   std::set<int> Needed(std::size_t relation) const;
 
   void Add(const SelectBlock* block, std::size_t source, int relation, const SelectBlock* view);
+  // Keeps the view an IN subquery is turned into; gives it its place.
+  const BoundSource* AddUnnested(BoundSource view);
 
  private:
+  std::vector<std::unique_ptr<BoundSource>> unnested_;
   std::map<std::pair<const SelectBlock*, std::size_t>, int> relationOf_;
   std::map<std::pair<const SelectBlock*, std::size_t>, const SelectBlock*> views_;
 };
@@ -169,7 +191,18 @@ class QueryPlanner {
   JoinProblem Problem(const SelectBlock& b, const std::vector<OrderItem>* orderBy,
                       const std::vector<const Expr*>& extra, bool merge = true);
   void AddRelations(JoinProblem& p, const SelectBlock& b, bool merge);
+  // `col IN (uncorrelated subquery)` in WHERE as a join: the subquery's
+  // table joined where its column is a unique key, else the view of its
+  // distinct rows (VW_NSO_n). False where it stays a FILTER.
+  bool Unnest(JoinProblem& p, const SelectBlock& b, const Expr& condition);
+  // The conditions of the problem that stay conditions: all but the IN
+  // subqueries made joins.
+  static std::vector<const Expr*> Filters(const JoinProblem& p);
   static bool Mergeable(const BoundSource& source);
+  // True for a query whose rows need not be formed before a join reads
+  // them: one block, no ORDER BY, DISTINCT, grouping, hierarchy, ROWNUM or
+  // outer join.
+  static bool MergeableQuery(const Query& q);
   // The join of the problem's relations: the access path of the driving
   // relation (its rank, and the order the rows come in) and of each inner
   // one, in nested loops or sort-merge joins.
@@ -203,6 +236,7 @@ class QueryPlanner {
 
   const Catalog& catalog_;
   std::map<const Query*, NodePtr> viewPlans_;  // the plans of unmerged views
+  std::map<const Query*, int> unnestedViews_;  // the number of each VW_NSO_n
 };
 
 }  // namespace kestrin::sim

@@ -211,11 +211,7 @@ Planned QueryPlanner::PlanBlock(const Query& q) {
         access = std::move(*ordered);
       }
     }
-    std::vector<const Expr*> conditions;
-    for (const Condition& c : p.conditions) {
-      conditions.push_back(c.expr);
-    }
-    rows.node = FilterSubqueries(std::move(access.node), conditions);
+    rows.node = FilterSubqueries(std::move(access.node), Filters(p));
     rows.order = std::move(access.order);
   }
   rows.node = Count(std::move(rows.node), b);
@@ -299,7 +295,7 @@ NodePtr QueryPlanner::PlanChangedRows(const SelectBlock& b, const std::vector<co
       access = std::move(*expanded);
     }
   }
-  return FilterSubqueries(std::move(access.node), b.filters);
+  return FilterSubqueries(std::move(access.node), Filters(p));
 }
 
 }  // namespace kestrin::sim

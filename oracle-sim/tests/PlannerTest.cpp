@@ -128,7 +128,8 @@ const PlanCase kPlanCases[] = {
     {"Subquery",
      "scott",
      "select ename from emp where deptno in (select deptno from dept where loc = 'DALLAS')",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    TABLE ACCESS FULL DEPT"}},
+     {"SELECT STATEMENT", "  NESTED LOOPS", "    TABLE ACCESS FULL EMP",
+      "    TABLE ACCESS BY INDEX ROWID DEPT", "      INDEX UNIQUE SCAN PK_DEPT"}},
     {"ConnectBy",
      "scott",
      "select ename from emp start with mgr is null connect by prior empno = mgr",
@@ -172,14 +173,15 @@ std::string CaseName(const ::testing::TestParamInfo<PlanCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Plans, PlannerTest, ::testing::ValuesIn(kPlanCases), CaseName);
 
 // Subqueries wherever a statement may hold them: FILTER over the rows and
-// the subquery's own plan; under UPDATE for the SET list.
+// the subquery's own plan, or a join for `col IN (uncorrelated subquery)`;
+// under UPDATE for the SET list.
 const PlanCase kSubqueryPlans[] = {
     {"UpdateWhereIn",
      "scott",
      "update emp set sal = sal + 100 where deptno in (select deptno from dept where loc = "
      "'DALLAS')",
-     {"UPDATE STATEMENT", "  UPDATE EMP", "    FILTER", "      TABLE ACCESS FULL EMP",
-      "      TABLE ACCESS FULL DEPT"}},
+     {"UPDATE STATEMENT", "  UPDATE EMP", "    NESTED LOOPS", "      TABLE ACCESS FULL EMP",
+      "      TABLE ACCESS BY INDEX ROWID DEPT", "        INDEX UNIQUE SCAN PK_DEPT"}},
     {"DeleteWhereNotExists",
      "scott",
      "delete from emp e where not exists (select 1 from dept d where d.deptno = e.deptno)",
@@ -207,14 +209,16 @@ const PlanCase kSubqueryPlans[] = {
      "scott",
      "update emp set comm = nvl((select max(comm) from emp), 0) where deptno in (select deptno "
      "from dept where loc = 'DALLAS')",
-     {"UPDATE STATEMENT", "  UPDATE EMP", "    FILTER", "      TABLE ACCESS FULL EMP",
-      "      TABLE ACCESS FULL DEPT", "    SORT AGGREGATE", "      TABLE ACCESS FULL EMP"}},
+     {"UPDATE STATEMENT", "  UPDATE EMP", "    NESTED LOOPS", "      TABLE ACCESS FULL EMP",
+      "      TABLE ACCESS BY INDEX ROWID DEPT", "        INDEX UNIQUE SCAN PK_DEPT",
+      "    SORT AGGREGATE", "      TABLE ACCESS FULL EMP"}},
     {"Nested",
      "scott",
      "select ename from emp where deptno in (select deptno from dept where deptno in (select "
      "deptno from emp where job = 'CLERK'))",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    FILTER",
-      "      TABLE ACCESS FULL DEPT", "      TABLE ACCESS FULL EMP"}},
+     {"SELECT STATEMENT", "  MERGE JOIN", "    SORT JOIN", "      NESTED LOOPS",
+      "        VIEW VW_NSO_1", "          SORT UNIQUE", "            TABLE ACCESS FULL EMP",
+      "        INDEX UNIQUE SCAN PK_DEPT", "    SORT JOIN", "      TABLE ACCESS FULL EMP"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Subqueries, PlannerTest, ::testing::ValuesIn(kSubqueryPlans), CaseName);
@@ -545,7 +549,8 @@ const PlanCase kHintPlans[] = {
      "scott",
      "select ename from emp where deptno in (select /*+ FULL(dept) */ deptno from dept where "
      "deptno = 10)",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    TABLE ACCESS FULL DEPT"}},
+     {"SELECT STATEMENT", "  MERGE JOIN", "    SORT JOIN", "      TABLE ACCESS FULL DEPT",
+      "    SORT JOIN", "      TABLE ACCESS FULL EMP"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hints, PlannerTest, ::testing::ValuesIn(kHintPlans), CaseName);
