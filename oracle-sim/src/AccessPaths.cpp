@@ -90,6 +90,12 @@ std::vector<KeyPredicate> QueryPlanner::KeyPredicates(
     return p.Known(e, block, relation, placed);
   };
   for (const Condition* condition : usable) {
+    if (condition->pushed) {
+      if (condition->outer.relation == relation) {
+        out.push_back(Predicate(condition->outer.column, CompareOp::Eq));
+      }
+      continue;
+    }
     if (condition->semiJoin) {
       const RelationColumn& outer = condition->outer;
       const RelationColumn& inner = condition->inner;
@@ -205,9 +211,8 @@ Access QueryPlanner::FullScan(const JoinProblem& p, std::size_t relation) {
       rows = Over("SORT", "UNIQUE", std::move(rows));  // an IN subquery's rows, made distinct
     }
     access.node = Over("VIEW", "", std::move(rows));
-    if (p.relations[relation].unnested != nullptr) {
-      access.node->objectName = s.name;
-    }
+    access.node->objectOwner = s.owner;  // a named view's, or VW_NSO_n's
+    access.node->objectName = s.name;
     return access;
   }
   if (s.table == nullptr && s.view != ViewKind::Dual) {

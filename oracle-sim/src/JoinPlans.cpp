@@ -312,7 +312,7 @@ bool QueryPlanner::Unnest(JoinProblem& p, const SelectBlock& b, const Expr& cond
 std::vector<const Expr*> QueryPlanner::Filters(const JoinProblem& p) {
   std::vector<const Expr*> out;
   for (const Condition& c : p.conditions) {
-    if (!c.semiJoin) {
+    if (!c.semiJoin && !c.pushed) {
       out.push_back(c.expr);
     }
   }
@@ -327,6 +327,14 @@ JoinProblem QueryPlanner::Problem(const SelectBlock& b, const std::vector<OrderI
   p.extra = extra;
   p.hints = ParseHints(b.hint);
   AddRelations(p, b, merge);
+  if (pushedIn_.count(&b) > 0 && !b.items.empty() && b.items[0].expr) {
+    if (const auto column = p.Resolve(*b.items[0].expr, &b)) {
+      Condition value = MakeCondition(b.items[0].expr.get(), &b);
+      value.pushed = true;
+      value.outer = *column;
+      p.conditions.push_back(value);
+    }
+  }
   return p;
 }
 
@@ -348,6 +356,9 @@ std::vector<const Condition*> UsableFor(const JoinProblem& p, std::size_t relati
 // sort-merge join's key.
 bool EquiJoined(const JoinProblem& p, std::size_t relation, const std::vector<bool>& placed) {
   for (const Condition* c : UsableFor(p, relation)) {
+    if (c->pushed) {
+      continue;
+    }
     if (c->semiJoin) {
       if ((c->outer.relation == relation && placed[c->inner.relation]) ||
           (c->inner.relation == relation && placed[c->outer.relation])) {

@@ -89,6 +89,9 @@ struct Condition {
   bool semiJoin = false;
   RelationColumn outer;
   RelationColumn inner;
+  // An IN subquery run for each row (a FILTER): its column equals the row's
+  // IN value, known before the subquery runs (`outer` is the column).
+  bool pushed = false;
 };
 
 inline Condition MakeCondition(const Expr* expr, const SelectBlock* block, int joinOf = -1) {
@@ -237,6 +240,7 @@ class QueryPlanner {
   const Catalog& catalog_;
   std::map<const Query*, NodePtr> viewPlans_;  // the plans of unmerged views
   std::map<const Query*, int> unnestedViews_;  // the number of each VW_NSO_n
+  std::set<const SelectBlock*> pushedIn_;      // IN subqueries a FILTER runs per row
 };
 
 }  // namespace kestrin::sim

@@ -124,7 +124,19 @@ NodePtr QueryPlanner::FilterSubqueries(NodePtr node, const std::vector<const Exp
   std::vector<NodePtr> children;
   children.push_back(std::move(node));
   for (const Expr* e : subqueries) {
-    children.push_back(PlanQuery(*e->query).node);
+    // `x IN (subquery)` run for each row looks for the row's value: the
+    // subquery's column = x is a condition it can be reached by. Not so for
+    // NOT IN, which must see the subquery's NULLs too.
+    const Query& q = *e->query;
+    const bool in = e->kind == ExprKind::InQuery && !e->negated && e->args.size() == 1 &&
+                    e->args[0]->kind != ExprKind::Tuple && q.op == SetOp::None;
+    if (in) {
+      pushedIn_.insert(q.block.get());
+    }
+    children.push_back(PlanQuery(q).node);
+    if (in) {
+      pushedIn_.erase(q.block.get());
+    }
   }
   return Over("FILTER", "", std::move(children));
 }

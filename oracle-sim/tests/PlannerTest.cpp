@@ -2,48 +2,9 @@
 // DML, and the errors a statement can raise.
 #include <gtest/gtest.h>
 
-#include "SimSession.h"
+#include "PlanCases.h"
 
 namespace kestrin::sim::testing {
-namespace {
-
-// Explains a statement as the user; gives the plan as an indented tree.
-std::vector<std::string> PlanTree(const std::string& user, const std::string& statement,
-                                  int* error = nullptr) {
-  const std::string who = user;
-  if (Execute(who, "select * from plan_table") == 942) {
-    EXPECT_EQ(Execute(who, Format(kCreatePlanTable, {"plan_table"})), 0);
-  }
-  EXPECT_EQ(Execute(who, "delete from plan_table"), 0);
-  const int rc = Execute(who, "explain plan for " + statement);
-  if (error != nullptr) {
-    *error = rc;
-  } else {
-    EXPECT_EQ(rc, 0) << statement;
-  }
-  std::vector<std::string> lines;
-  for (const auto& row :
-       QueryRows(who,
-                 "select lpad(' ',2*(level-1))||operation||decode(options,null,'',' '||options)"
-                 "||decode(object_name,null,'',' '||object_name) from plan_table "
-                 "start with id = 0 connect by prior id = parent_id")) {
-    lines.push_back(row[0]);
-  }
-  return lines;
-}
-
-struct PlanCase {
-  const char* name;
-  const char* user;
-  const char* statement;
-  std::vector<std::string> tree;
-};
-
-void PrintTo(const PlanCase& c, std::ostream* os) {
-  *os << c.statement;
-}
-
-class PlannerTest : public SimTest, public ::testing::WithParamInterface<PlanCase> {};
 
 TEST_P(PlannerTest, ChoosesThePlan) {
   const PlanCase& c = GetParam();
@@ -51,6 +12,8 @@ TEST_P(PlannerTest, ChoosesThePlan) {
   // The same statement always gets the same plan.
   EXPECT_EQ(PlanTree(c.user, c.statement), c.tree) << c.statement;
 }
+
+namespace {
 
 const PlanCase kPlanCases[] = {
     {"UniqueScan",
@@ -165,10 +128,6 @@ const PlanCase kPlanCases[] = {
      "delete emp",
      {"DELETE STATEMENT", "  DELETE EMP", "    TABLE ACCESS FULL EMP"}},
 };
-
-std::string CaseName(const ::testing::TestParamInfo<PlanCase>& info) {
-  return info.param.name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Plans, PlannerTest, ::testing::ValuesIn(kPlanCases), CaseName);
 
