@@ -5,15 +5,16 @@
 // The rule-based optimizer ranks access paths: a single row by ROWID (rank
 // 1), by a unique index's whole key (4), a whole composite key (8),
 // equality on single-column indexes (9: one index, or the AND-EQUAL merge of
-// several), part of a key (9), a bounded range on a key's leading column
-// (10), an unbounded one (11), MIN or MAX of an index's leading column (13),
-// a full index scan for ORDER BY (14), a full table scan (15). Between
-// indexes of one rank, the one whose equalities cover more of its key wins,
-// then the one created first. Each table of a
-// join gets the best path it can have given the tables before it; of the
-// join orders, the one with the fewest nested loops over full scans of inner
-// tables wins, then the fewest sort-merge joins, then the best path for the
-// driving table, then the driving table named last in FROM.
+// several), a bounded range on a key's leading columns, equality on a part
+// of a composite key among them (10), an unbounded range (11), MIN or MAX of
+// an index's leading column (13), a full index scan for ORDER BY (14), a
+// full table scan (15). Between indexes of one rank, the one whose
+// equalities cover more of its key wins, then the one created first. Each
+// table of a join gets the best path it can have given the tables before
+// it; of the join orders, the one with the fewest nested loops over full
+// scans of inner tables wins, then the fewest sort-merge joins, then the
+// best path for the driving table, then the driving table named last in
+// FROM.
 #pragma once
 
 #include <map>
@@ -35,7 +36,7 @@ inline constexpr int kRankRowid = 1;
 inline constexpr int kRankUniqueKey = 4;
 inline constexpr int kRankWholeKey = 8;
 inline constexpr int kRankSingleColumn = 9;
-inline constexpr int kRankKeyPart = 9;
+inline constexpr int kRankKeyPart = 10;
 inline constexpr int kRankBoundedRange = 10;
 inline constexpr int kRankOpenRange = 11;
 inline constexpr int kRankMinMax = 13;

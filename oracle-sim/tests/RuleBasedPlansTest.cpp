@@ -218,6 +218,11 @@ INSTANTIATE_TEST_SUITE_P(Grouping, PlannerTest, ::testing::ValuesIn(kGroupPlans)
 // Equalities on several single-column non-unique indexes of one table, with
 // nothing better: the indexes' rowids are merged (AND-EQUAL).
 const PlanCase kAndEqualPlans[] = {
+    {"OneSingleColumnIndexBeatsAKeysLeadingPart",
+     "shop",
+     "select * from orders where customer_id = 1 and status = 'OPEN'",
+     {"SELECT STATEMENT", "  TABLE ACCESS BY INDEX ROWID ORDERS",
+      "    INDEX RANGE SCAN ORDERS_STATUS"}},
     {"TwoIndexes",
      "shop",
      "select name from products where category = 'HOOK' and supplier = 'Bergen Steel'",
@@ -275,7 +280,7 @@ const PlanCase kNamedViewPlans[] = {
      "shop",
      "select order_id from open_orders where customer_id = 1",
      {"SELECT STATEMENT", "  TABLE ACCESS BY INDEX ROWID ORDERS",
-      "    INDEX RANGE SCAN ORDERS_CUSTOMER"}},
+      "    INDEX RANGE SCAN ORDERS_STATUS"}},
     {"MergedAndJoined",
      "scott",
      "select c.name, o.total from shop.open_orders o, shop.customers c where c.customer_id = "
