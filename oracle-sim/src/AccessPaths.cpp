@@ -1,10 +1,11 @@
 // The access path of one relation: the conditions an index can serve, the
 // index the rule-based ranking (or a hint) picks, its scan (UNIQUE, RANGE,
-// FULL; an INLIST ITERATOR over it for a list of values) with the table's
-// rows by ROWID unless the index holds every column needed; or a full scan
-// of the table, the dictionary view or the inline view. And the two paths
-// that replace a full scan of a lone table: OR expansion and a full index
-// scan for ORDER BY.
+// FULL, either way; an INLIST ITERATOR over it for a list of values) with
+// the table's rows by ROWID unless the index holds every column needed; the
+// AND-EQUAL merge of single-column indexes; or a full scan of the table, the
+// dictionary view or the view. And the paths that replace a full scan of a
+// lone table: OR expansion, MIN/MAX at an index's end, and a full index scan
+// for ORDER BY.
 #include <algorithm>
 
 #include "Binder.h"

@@ -1,7 +1,7 @@
-// Joins: the relations of a block (inline views merged where Oracle merges
-// them), the rule-based optimizer's choice of join order, nested loops
-// (OUTER for an outer-joined table) and sort-merge joins; and the plan of a
-// hierarchical query.
+// Joins: the relations of a block (views merged where Oracle merges them,
+// IN subqueries made joins), the rule-based optimizer's choice of join order
+// (or the hinted one), nested loops (OUTER for an outer-joined table) and
+// sort-merge joins; and the plan of a hierarchical query.
 #include <algorithm>
 #include <tuple>
 

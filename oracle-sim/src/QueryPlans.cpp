@@ -1,7 +1,8 @@
 // Queries and their blocks: the join (or hierarchy) of a block, FILTER for
-// its subqueries, COUNT for ROWNUM, SORT GROUP BY or AGGREGATE with the
-// HAVING FILTER, SORT UNIQUE for DISTINCT, the set operations, SORT ORDER
-// BY unless an earlier step already gives that order, and FOR UPDATE.
+// its subqueries, COUNT for ROWNUM, SORT GROUP BY (NOSORT over rows in its
+// order) or AGGREGATE with the HAVING FILTER, SORT UNIQUE for DISTINCT, the
+// set operations, SORT ORDER BY unless an earlier step already gives that
+// order, and FOR UPDATE.
 #include <algorithm>
 
 #include "Binder.h"
