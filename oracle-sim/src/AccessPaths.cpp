@@ -614,7 +614,8 @@ std::optional<Access> QueryPlanner::MinMax(const JoinProblem& p, const SelectBlo
   // The argument: the column, or the column with a constant added or
   // appended, which keeps the index's order.
   const Expr* arg = item.args[0].get();
-  if ((arg->kind == ExprKind::Arith && arg->op == '+') || arg->kind == ExprKind::Concat) {
+  if (((arg->kind == ExprKind::Arith && arg->op == '+') || arg->kind == ExprKind::Concat) &&
+      arg->args.size() == 2) {
     const Expr& left = *arg->args[0];
     const Expr& right = *arg->args[1];
     if (right.kind == ExprKind::Literal) {

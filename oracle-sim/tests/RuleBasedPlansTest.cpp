@@ -363,6 +363,72 @@ TEST_F(NamedViewTest, SharesTheNamesOfTablesAndIsNoTable) {
             (std::vector<std::vector<std::string>>{{"PRODUCTS"}}));
 }
 
+// What the module reads of a plan over the new table and views: the index
+// report names every index of the tables the plan reads, and nothing of a
+// view; no row of a hinted plan carries a cost.
+TEST_F(NamedViewTest, TheModulesReportsOfAPlanOverThem) {
+  SimSession session("shop/shop");
+  ASSERT_EQ(session.Run(Format(kCreatePlanTable, {"plan_table"})), 0);
+  ASSERT_EQ(session.Run(Format(kExplain,
+                               {"x", "plan_table",
+                                "select /*+ USE_MERGE(t) */ p.name, t.total from products p, "
+                                "customer_totals t, open_orders o where p.category = 'HOOK' and "
+                                "p.supplier = 'Bergen Steel' and t.customer_id = o.customer_id"})),
+            0);
+  const Fetched plan = session.Query(Format(kPlanQuery, {"plan_table", "x", "x"}), 1);
+  ASSERT_EQ(plan.error, 0);
+  std::vector<std::string> lines;
+  for (const auto& row : plan.rows) {
+    lines.push_back(row[0]);
+  }
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "SELECT STATEMENT    Optimizer=RULE",
+                       "  MERGE JOIN   ",
+                       "    SORT JOIN  ",
+                       "      NESTED LOOPS   ",
+                       "        TABLE ACCESS BY INDEX ROWID ORDERS ",
+                       "          INDEX RANGE SCAN ORDERS_STATUS ",
+                       "        TABLE ACCESS BY INDEX ROWID PRODUCTS ",
+                       "          AND-EQUAL   ",
+                       "            INDEX RANGE SCAN PRODUCTS_CATEGORY ",
+                       "            INDEX RANGE SCAN PRODUCTS_SUPPLIER ",
+                       "    SORT JOIN  ",
+                       "      VIEW  CUSTOMER_TOTALS ",
+                       "        SORT GROUP BY  ",
+                       "          TABLE ACCESS FULL ORDERS ",
+                   }));
+  const Fetched report = session.Query(IndexQuery("plan_table", "x", "Table"), 3);
+  ASSERT_EQ(report.error, 0);
+  std::vector<std::string> joined;
+  for (const auto& row : report.rows) {
+    joined.push_back(row[0] + "|" + row[1] + "|" + row[2]);
+  }
+  EXPECT_EQ(joined, (std::vector<std::string>{
+                        "ORDERS|30001|Table SHOP.ORDERS: ",
+                        "ORDERSORDERS_CUSTOMER|1|ORDERS_CUSTOMER: CUSTOMER_ID",
+                        "ORDERSORDERS_CUSTOMER|2|,ORDER_DATE",
+                        "ORDERSORDERS_CUSTOMER|30000| (NORMAL,NONUNIQUE,VALID,LAST ANALYZED "
+                        "14/03/1998 09:26:53)",
+                        "ORDERSORDERS_STATUS|1|ORDERS_STATUS: STATUS",
+                        "ORDERSORDERS_STATUS|30000| (NORMAL,NONUNIQUE,VALID)",
+                        "ORDERSPK_ORDERS|1|PK_ORDERS: ORDER_ID",
+                        "ORDERSPK_ORDERS|30000| (NORMAL,UNIQUE,VALID)",
+                        "PRODUCTS|30001|Table SHOP.PRODUCTS: ",
+                        "PRODUCTSPK_PRODUCTS|1|PK_PRODUCTS: PRODUCT_CODE",
+                        "PRODUCTSPK_PRODUCTS|30000| (NORMAL,UNIQUE,VALID)",
+                        "PRODUCTSPRODUCTS_CATEGORY|1|PRODUCTS_CATEGORY: CATEGORY",
+                        "PRODUCTSPRODUCTS_CATEGORY|30000| (NORMAL,NONUNIQUE,VALID)",
+                        "PRODUCTSPRODUCTS_SUPPLIER|1|PRODUCTS_SUPPLIER: SUPPLIER",
+                        "PRODUCTSPRODUCTS_SUPPLIER|30000| (NORMAL,NONUNIQUE,VALID)",
+                    }));
+  const Fetched costs = session.Query(
+      "select count(*) from plan_table where cost is not null or cardinality is not null or "
+      "bytes is not null or position is null and id > 0",
+      1);
+  ASSERT_EQ(costs.error, 0);
+  EXPECT_EQ(costs.rows, (std::vector<std::vector<std::string>>{{"0"}}));
+}
+
 using AndEqualLimitTest = SimTest;
 
 // The rule-based optimizer merges at most five indexes; a sixth equality is
