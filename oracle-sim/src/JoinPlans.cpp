@@ -269,22 +269,21 @@ bool QueryPlanner::Unnest(JoinProblem& p, const SelectBlock& b, const Expr& cond
   if (q.op == SetOp::None) {
     const SelectBlock& sub = *q.block;
     const BoundSource* table = sub.sources.size() == 1 ? &sub.sources[0] : nullptr;
-    const Expr& item = *sub.items[0].expr;
+    const Expr* item = sub.items.size() == 1 ? sub.items[0].expr.get() : nullptr;
     const bool plain = table != nullptr && table->table != nullptr && !table->optional &&
-                       !sub.distinct && !sub.aggregated && !sub.connectBy && !sub.forUpdate &&
-                       MergeableQuery(q) && item.kind == ExprKind::Column && item.depth == 0 &&
-                       item.source == 0;
+                       item != nullptr && item->kind == ExprKind::Column && item->depth == 0 &&
+                       item->source == 0 && MergeableQuery(q);
     bool unique = false;
     if (plain) {
       for (const Index* index : catalog_.IndexesOn(*table->table)) {
         unique = unique || (index->unique && index->columns.size() == 1 &&
-                            table->table->ColumnIndex(index->columns[0]) == item.column);
+                            table->table->ColumnIndex(index->columns[0]) == item->column);
       }
     }
     if (unique) {
       const std::size_t first = p.relations.size();
       AddRelations(p, sub, true);
-      join.inner = RelationColumn{first, item.column};
+      join.inner = RelationColumn{first, item->column};
       p.conditions.push_back(join);
       return true;
     }
