@@ -71,10 +71,6 @@ const IndexHint* Hints::AndEqual(std::string_view table) const {
   return nullptr;
 }
 
-bool Hints::Rowid(std::string_view table) const {
-  return Contains(rowid, table);
-}
-
 bool Hints::UseNl(std::string_view table) const {
   return Contains(useNl, table);
 }
@@ -106,8 +102,6 @@ Hints ParseHints(std::string_view text) {
       hints.ordered = true;
     } else if (name == "FULL" && args.size() == 1) {
       hints.full.push_back(args[0]);
-    } else if (name == "ROWID" && args.size() == 1) {
-      hints.rowid.push_back(args[0]);
     } else if ((name == "INDEX" || name == "INDEX_ASC" || name == "INDEX_DESC") && !args.empty()) {
       const IndexDirection direction = name == "INDEX"       ? IndexDirection::Any
                                        : name == "INDEX_ASC" ? IndexDirection::Ascending

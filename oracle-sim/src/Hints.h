@@ -1,12 +1,13 @@
 // The optimizer hints the planner follows, read from the text of a hint
 // comment (/*+ ... */ after SELECT, UPDATE or DELETE): the access paths
-// FULL(table), ROWID(table), INDEX(table [index ...]), INDEX_ASC and
-// INDEX_DESC (the same, read in that direction), AND_EQUAL(table index
-// index ...); the join order ORDERED and LEADING(table ...); the join
-// methods USE_NL(table ...) and USE_MERGE(table ...); and RULE. Any other
-// hint, and any hint it cannot read, is ignored, as Oracle ignores hints it
-// cannot use. RULE makes Oracle ignore the other hints of the statement, so
-// it does here.
+// FULL(table), INDEX(table [index ...]), INDEX_ASC and INDEX_DESC (the same,
+// read in that direction) and AND_EQUAL(table index index ...); the join
+// order ORDERED and LEADING(table ...); the join methods USE_NL(table ...)
+// and USE_MERGE(table ...); and RULE. ROWID(table) needs nothing here: the
+// ranking reads a row by its rowid wherever it can. Any other hint, and any
+// hint it cannot read, is ignored, as Oracle ignores hints it cannot use.
+// RULE makes Oracle ignore the other hints of the statement, so it does
+// here.
 #pragma once
 
 #include <string>
@@ -28,7 +29,6 @@ struct Hints {
   bool rule = false;
   bool ordered = false;
   std::vector<std::string> full;
-  std::vector<std::string> rowid;
   std::vector<std::string> useNl;
   std::vector<std::string> useMerge;
   std::vector<std::string> leading;
@@ -36,11 +36,9 @@ struct Hints {
   std::vector<IndexHint> andEqual;  // two indexes or more each
 
   // The table, named as a hint names it (its alias, or its name), is to be
-  // read by a full scan / by its rowid / through one of the indexes /
-  // through the merge of the indexes / as the inner table of nested loops /
-  // of a sort-merge join.
+  // read by a full scan / through one of the indexes / through the merge of
+  // the indexes / as the inner table of nested loops / of a sort-merge join.
   bool Full(std::string_view table) const;
-  bool Rowid(std::string_view table) const;
   const IndexHint* Index(std::string_view table) const;
   const IndexHint* AndEqual(std::string_view table) const;
   bool UseNl(std::string_view table) const;
