@@ -192,38 +192,38 @@ if wait_for "SELECT STATEMENT" "the pager of a run with --yes"; then
 fi
 run_env=()
 
-# --- On a UTF-8 terminal: a Russian language file (code page 866) shows
-# in Cyrillic, each letter one column, and the file's UTF-8 as characters --
-if command -v iconv >/dev/null; then
-  sed -e 's/^\.Language=.*/.Language=Russian,Russian (Русский)/' \
-      -e 's/^"User"$/"Пользователь"/' -e 's/^"Password"$/"Пароль"/' \
-      -e 's/^"Kestrin"$/"Кестрин"/' -e 's/^"&Explain"$/"\&Объяснить"/' \
-      "$KESTRIN_SOURCE/lang/kestrin_eng.lng" | iconv -f UTF-8 -t CP866 >"$SCRATCH/kestrin_rus.lng"
-  printf -- '-- café au lait\nselect ename from emp\n' >"$SCRATCH/cafe.sql"
-  run_env=(LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8)
-  start --user=scott --lang="$SCRATCH/kestrin_rus.lng" "$SCRATCH/cafe.sql" 2
-  if wait_for "{ Объяснить }" "the Russian dialog"; then
-    shown=$(screen)
-    for text in "═ Кестрин ═" "scott              Пользователь" "Пароль" "-- café au lait"; do
-      expect_in "$shown" "$text" "the Russian dialog"
-    done
-    # The frame's right side stands in one column on every row: the labels
-    # are measured in characters.
-    columns=$(LC_ALL=C.UTF-8 bash -c '
-      while IFS= read -r row; do
-        case "$row" in *"╗"*|*"║"*|*"╝"*) ;; *) continue ;; esac
-        before=${row%[╗║╝]*}; echo "${#before}"
-      done' <<<"$shown" | sort -u)
-    [ -n "$columns" ] && [ "$(wc -l <<<"$columns")" -eq 1 ] ||
-      fail "the Russian dialog's frame is not straight:
+# --- On a UTF-8 terminal in a Russian locale: the Russian language file
+# (code page 866) shows in Cyrillic, each letter one column, and the edited
+# file's UTF-8 as characters ----------------------------------------------
+printf -- '-- café au lait\nselect ename from emp\n' >"$SCRATCH/cafe.sql"
+run_env=(LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8)
+start --user=scott "$SCRATCH/cafe.sql" 2
+if wait_for "{ Построить план }" "the Russian dialog"; then
+  shown=$(screen)
+  for text in "═ Kestrin ═" "scott              Пользователь" "Пароль" "Таблица планов" \
+              "[x] Создавать таблицу планов, если её нет" "Комментарии до конца строки" \
+              "-- café au lait"; do
+    expect_in "$shown" "$text" "the Russian dialog"
+  done
+  # The frame's right side stands in one column on every row: the labels
+  # are measured in characters.
+  columns=$(LC_ALL=C.UTF-8 bash -c '
+    while IFS= read -r row; do
+      case "$row" in *"╗"*|*"║"*|*"╝"*) ;; *) continue ;; esac
+      before=${row%[╗║╝]*}; echo "${#before}"
+    done' <<<"$shown" | sort -u)
+  [ -n "$columns" ] && [ "$(wc -l <<<"$columns")" -eq 1 ] ||
+    fail "the Russian dialog's frame is not straight:
 $shown"
-  fi
-  keys Escape
-  wait_for "Enter" "the Russian dialog cancelled"
-  keys Escape
-  expect_exit 1 "the Russian dialog"
-  run_env=()
+  # A Cyrillic hot key: Alt+У checks "Удалять таблицу планов после использования".
+  keys M-у
+  wait_for "[x] Удалять таблицу планов после использования" "a Cyrillic hot key"
 fi
+keys Escape
+wait_for "Enter" "the Russian dialog cancelled"
+keys Escape
+expect_exit 1 "the Russian dialog"
+run_env=()
 
 # --- A change of size: on a small terminal the dialog keeps its focused item
 # in sight and takes keys; grown again, it is whole; the editor follows ------

@@ -68,24 +68,32 @@ CASES
 expect_no_reports_left "languages"
 
 # The language of the boxes: from --lang or the locale (ru... is Russian),
-# in UTF-8 on a UTF-8 locale. The title stands in the top line of the box
-# that refuses a user name with an apostrophe.
-box_title() {
+# in UTF-8 on a UTF-8 locale: here the box that refuses a user name with an
+# apostrophe.
+refusal() {
   local variables=$1
   shift
   # shellcheck disable=SC2086
   env $variables "$KESTRIN_BIN" --yes --user="a'b" "$@" "$SCRATCH/payroll.sh" 2>&1 >/dev/null |
-    head -1
+    sed -n 3p
 }
-expect_in "$(box_title "LC_ALL= LANG=C.UTF-8")" "= Kestrin =" "English by default"
-expect_in "$(box_title "LC_ALL= LANG=ru_RU.UTF-8" --lang=eng)" "= Kestrin =" "English asked for"
+english="The user name must not be empty or contain blanks or apostrophes"
+expect_in "$(refusal "LC_ALL= LANG=C.UTF-8")" "$english" "English by default"
+expect_in "$(refusal "LC_ALL= LANG=ru_RU.UTF-8" --lang=eng)" "$english" "English asked for"
 russian_file="$(dirname "$KESTRIN_BIN")/kestrin_rus.lng"
 if [ -f "$russian_file" ] && command -v iconv >/dev/null; then
-  title=$(sed -n '$s/^"\(.*\)"\r\{0,1\}$/\1/p' "$russian_file" | iconv -f CP866 -t UTF-8)
-  expect_in "$(box_title "LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8")" "= $title =" \
+  # Message 17 of the Russian file, in UTF-8.
+  russian=$(grep '^"' "$russian_file" | sed -n '18s/^"\(.*\)"\r\{0,1\}$/\1/p' |
+    iconv -f CP866 -t UTF-8)
+  expect_in "$(refusal "LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8")" "| $russian |" \
     "Russian from the locale"
-  expect_in "$(box_title "LC_ALL= LC_CTYPE=C.UTF-8 LANG=C" --lang=rus)" "= $title =" \
+  expect_in "$(refusal "LC_ALL= LC_CTYPE=C.UTF-8 LANG=C" --lang=rus)" "| $russian |" \
     "Russian asked for"
+  # Elsewhere the bytes of the file stay as they are.
+  expect_in "$(refusal "LC_ALL=C" --lang=rus | iconv -f CP866 -t UTF-8)" "| $russian |" \
+    "Russian in another locale"
+else
+  fail "no Russian language file beside $KESTRIN_BIN"
 fi
 
 finish
