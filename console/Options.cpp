@@ -180,7 +180,8 @@ of every table the plan touches) is shown in $PAGER, or printed when standard
 output is not a terminal.
 
 FILE is a text file with LF or CR LF line ends; - reads standard input, and a
-file whose name starts with - follows --.
+file whose name starts with - follows --. In a UTF-8 locale it is read as
+UTF-8: columns count characters.
 BLOCK (lines and columns count from 1; a tab is one column):
   12-16          lines 12 to 16
   12             line 12
@@ -239,8 +240,10 @@ q) quits.
 Where things are:
   --module=PATH           the plugin module (default: kestrin.so beside this
                           program, else the one it was built with)
-  --lang=FILE             the language file (default: kestrin_eng.lng beside
-                          this program)
+  --lang=FILE|eng|rus     the language file, or the language (kestrin_eng.lng
+                          or kestrin_rus.lng beside this program); default:
+                          the locale's (LC_ALL, LC_MESSAGES, LANG: ru... is
+                          Russian, anything else English)
   --oci-library=PATH      the Oracle client library to use instead of the
                           built-in demo database (also KESTRIN_OCI_LIBRARY),
                           e.g. an Instant Client's
@@ -259,8 +262,12 @@ Where things are:
 With a real database, --alias takes a TNS alias or an Easy Connect string such
 as dbhost:1521/ORCLPDB1.
 
+When Oracle refuses the statement, kestrin writes the statement as it was
+sent after the error box; after other boxes it says what to do where it can
+(no client library found, no password, a statement too long).
+
 Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_OCI_API,
-ORACLE_HOME, KESTRIN_REGISTRY (the
+ORACLE_HOME, LD_LIBRARY_PATH, LC_ALL, LC_MESSAGES, LANG, KESTRIN_REGISTRY (the
 settings file, in a folder that exists; default
 $XDG_CONFIG_HOME/kestrin/registry.reg or ~/.config/kestrin/registry.reg),
 PAGER (default less), NO_COLOR (boxes in plain and reverse video).
