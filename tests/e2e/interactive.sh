@@ -192,6 +192,27 @@ if wait_for "SELECT STATEMENT" "the pager of a run with --yes"; then
 fi
 run_env=()
 
+# --- Oracle refuses the statement: what was sent shows below the error box,
+# and on standard error once the screen is given back -----------------------
+printf 'select ename\n  from no_such_table\n' >"$SCRATCH/unknown.sql"
+run_env=(KESTRIN_PASSWORD=tiger)
+start --user=scott --build=1 --drop=0 "$SCRATCH/unknown.sql"
+if wait_for "{ Explain }" "the dialog before an Oracle error"; then
+  keys Enter
+  if wait_for "ORA-00942" "the Oracle error box"; then
+    expect_in "$(screen)" "kestrin: the statement as sent: select ename  from no_such_table" \
+      "what was sent, below the box"
+    keys Enter
+    wait_for "Enter Kestrin again" "back after the Oracle error"
+  fi
+fi
+keys Escape
+wait_exit || true
+expect_in "$(screen_and_history)" "kestrin: the statement as sent: select ename  from no_such_table" \
+  "what was sent, after the screen"
+expect_exit 1 "an Oracle error on the terminal"
+run_env=()
+
 # --- On a UTF-8 terminal in a Russian locale: the Russian language file
 # (code page 866) shows in Cyrillic, each letter one column, and the edited
 # file's UTF-8 as characters ----------------------------------------------
