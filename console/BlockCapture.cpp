@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "ConsoleHost.h"
 #include "capture/CaptureStatement.h"
 #include "platform/posix/PosixPlatform.h"
 #include "plugin/Module.h"
@@ -32,9 +33,6 @@ const char* MessageNumberText(int msg) {
              ? texts[static_cast<std::size_t>(msg)].c_str()
              : "";
 }
-
-constexpr int kMsgTooLong = 26;
-constexpr int kMsgEmpty = 27;
 
 struct Outcome {
   bool captured = false;
@@ -113,7 +111,7 @@ CapturedBlock CaptureBlock(const EditorText& editor, std::string_view skipSymbol
     result.statement = outcome.statement;
     return result;
   }
-  if (outcome.notice != kMsgTooLong) {
+  if (outcome.notice != kMsgStatementTooLong) {
     result.kind = CapturedBlock::Kind::Empty;
     return result;
   }

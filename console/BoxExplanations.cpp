@@ -11,10 +11,6 @@ namespace kestrin::console {
 
 namespace {
 
-constexpr int kMsgLogonError = 12;
-constexpr int kMsgOracleError = 15;
-constexpr int kMsgTooLong = 26;
-
 std::string Variable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
@@ -51,18 +47,18 @@ bool BoxExplanations::Holds(const MessageBoxSpec& box, int msg, bool prefix) con
 
 std::vector<std::string> BoxExplanations::AfterBox(const MessageBoxSpec& box) {
   std::vector<std::string> lines;
-  if (Holds(box, kMsgLogonError, true)) {
+  if (Holds(box, kMsgLogonErrorHeader, true)) {
     if (clientCheck_ && !clientCheck_())
       lines.push_back(NoClientExplanation());
     else if (scripted_ && passwordEmpty_)
       lines.push_back(
           "kestrin: no password was given: set KESTRIN_PASSWORD (with --yes the password is "
           "asked for only when there is a terminal to ask on)");
-  } else if (Holds(box, kMsgOracleError, false)) {
+  } else if (Holds(box, kMsgOracleErrorHeader, false)) {
     const CapturedBlock block = CaptureBlock(editor_, skipSymbols_, comments_);
     if (block.kind == CapturedBlock::Kind::Captured)
       lines.push_back("kestrin: the statement as sent: " + block.statement);
-  } else if (Holds(box, kMsgTooLong, false)) {
+  } else if (Holds(box, kMsgStatementTooLong, false)) {
     const CapturedBlock block = CaptureBlock(editor_, skipSymbols_, comments_);
     if (block.kind == CapturedBlock::Kind::TooLong)
       lines.push_back(TooLongExplanation(block));

@@ -39,7 +39,8 @@ inline constexpr char kRootKey[] = "Software\\Far\\Plugins";
 inline constexpr int kOpenFromEditor = 5;
 
 // The module's message numbers the host looks for on screen, to find the
-// fields it fills and the one question it can answer from the command line.
+// fields it fills, the one question it can answer from the command line and
+// the boxes it adds a line to.
 inline constexpr int kMsgAliasLabel = 3;
 inline constexpr int kMsgUserLabel = 4;
 inline constexpr int kMsgPasswordLabel = 5;
@@ -49,8 +50,11 @@ inline constexpr int kMsgCommentsLabel = 8;
 inline constexpr int kMsgAutoDisconnectCheck = 9;
 inline constexpr int kMsgBuildCheck = 10;
 inline constexpr int kMsgDropCheck = 11;
+inline constexpr int kMsgLogonErrorHeader = 12;
+inline constexpr int kMsgOracleErrorHeader = 15;
 inline constexpr int kMsgDropButton = 23;
 inline constexpr int kMsgKeepButton = 24;
+inline constexpr int kMsgStatementTooLong = 26;
 inline constexpr int kMessagesNeeded = 34;
 
 // What the user asked for before the dialog was shown: values typed into its
