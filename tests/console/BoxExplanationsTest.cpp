@@ -40,9 +40,10 @@ TEST(BoxExplanationsTest, FollowsAnOracleErrorWithTheStatementAsSent) {
   const EditorText editor("select ename -- who\n  from nowhere;\n");
   BoxExplanations explanations(messages, editor, true, [] { return true; });
   explanations.DialogClosed(Confirmed("tiger"), true);
-  EXPECT_EQ(explanations.AfterBox(Box(
-                {"", messages[kMsgOracleErrorHeader], "ORA-00942: table or view does not exist"})),
-            std::vector<std::string>{"kestrin: the statement as sent: select ename   from nowhere"});
+  EXPECT_EQ(
+      explanations.AfterBox(
+          Box({"", messages[kMsgOracleErrorHeader], "ORA-00942: table or view does not exist"})),
+      std::vector<std::string>{"kestrin: the statement as sent: select ename   from nowhere"});
   // Other boxes get nothing.
   EXPECT_TRUE(explanations.AfterBox(Box({"", "Disconnected from Oracle"})).empty());
   EXPECT_EQ(explanations.Given().size(), 1u);
