@@ -135,6 +135,7 @@ void SettingsOverlay::DialogClosed(const DialogValues& values, bool confirmed) {
   if (!confirmed)
     return;
   beforeSave_ = StampSettingsFile(overlay_);
+  confirmedValues_ = values;
   for (const Setting& setting : kSettings) {
     const bool changed = setting.text ? values.*setting.text != baseline_.*setting.text
                                       : values.*setting.check != baseline_.*setting.check;
@@ -171,6 +172,8 @@ SettingsOverlay::Outcome SettingsOverlay::WriteThrough() {
                                },
                                now))
     return Outcome::Failed;
+  // What is kept now is the user's: typed in again later, it is kept again.
+  baseline_ = confirmedValues_;
   return Outcome::Saved;
 }
 

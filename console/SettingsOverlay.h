@@ -62,6 +62,7 @@ class SettingsOverlay : public HostObserver {
   std::string overlay_;
   bool baselineTaken_ = false;
   DialogValues baseline_;         // what a value that is not to be kept looks like
+  DialogValues confirmedValues_;  // the last confirmed dialog's
   std::set<std::string> toKeep_;  // value names of the last confirmed dialog
   bool confirmed_ = false;        // the last dialog was confirmed
   SettingsFileStamp beforeSave_;  // the overlay as it was when it closed

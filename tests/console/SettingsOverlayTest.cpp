@@ -98,6 +98,16 @@ TEST_F(SettingsOverlayTest, KeepsWhatWasTypedAndNotWhatTheCommandLineGave) {
   EXPECT_EQ(saved.find("tiger"), std::string::npos);
   // Written once: a command that followed without a dialog keeps nothing.
   EXPECT_EQ(overlay.WriteThrough(), SettingsOverlay::Outcome::Nothing);
+
+  // The next command's dialog: the plan table typed back to what the run
+  // started with is kept too, as typed.
+  DialogValues again = closed;
+  again.planTable = "plan_table";
+  overlay.DialogClosed(again, true);
+  ModuleSaves(overlay.Path(), again);
+  EXPECT_EQ(overlay.WriteThrough(), SettingsOverlay::Outcome::Saved);
+  EXPECT_NE(Text(userFile_).find("\"PlanTable\"=\"plan_table\""), std::string::npos);
+  EXPECT_EQ(Text(userFile_).find("\"User\""), std::string::npos);
 }
 
 TEST_F(SettingsOverlayTest, SaveKeepsEverythingTheDialogSaved) {
