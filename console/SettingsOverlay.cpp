@@ -124,6 +124,7 @@ void SettingsOverlay::DialogShown(const DialogValues& values) {
   // values typed in: those are not to be kept, and neither is a value left
   // as it was loaded.
   baseline_ = values;
+  baseline_.password.reset();  // never a setting: not kept here either
   baselineTaken_ = true;
 }
 
@@ -136,6 +137,7 @@ void SettingsOverlay::DialogClosed(const DialogValues& values, bool confirmed) {
     return;
   beforeSave_ = StampSettingsFile(overlay_);
   confirmedValues_ = values;
+  confirmedValues_.password.reset();
   for (const Setting& setting : kSettings) {
     const bool changed = setting.text ? values.*setting.text != baseline_.*setting.text
                                       : values.*setting.check != baseline_.*setting.check;
