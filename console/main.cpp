@@ -132,6 +132,21 @@ std::optional<std::string> PromptPassword(const std::string& prompt) {
   return password;
 }
 
+// Whether the locale the environment names for the character type (LC_ALL,
+// else LC_CTYPE, else LANG) is a UTF-8 one.
+bool NamesUtf8Locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0')
+      continue;
+    std::string lower(value);
+    for (char& ch : lower)
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 std::string EditorTitle(const Options& options, const EditorText& editor) {
   std::string title = options.file == "-" ? "(standard input)" : options.file;
   if (options.block)
@@ -144,7 +159,10 @@ std::string EditorTitle(const Options& options, const EditorText& editor) {
 }
 
 int Run(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
+  // A UTF-8 locale that is not installed (as in many containers) still means
+  // a UTF-8 terminal: the C library's own UTF-8 locale stands in for it.
+  if (std::setlocale(LC_CTYPE, "") == nullptr && NamesUtf8Locale())
+    std::setlocale(LC_CTYPE, "C.UTF-8");
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
   // The edited file, the messages and what is typed are UTF-8 in a UTF-8
   // locale, and bytes as they are in any other.

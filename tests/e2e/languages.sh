@@ -89,6 +89,9 @@ if [ -f "$russian_file" ] && command -v iconv >/dev/null; then
     "Russian from the locale"
   expect_in "$(refusal "LC_ALL= LC_CTYPE=C.UTF-8 LANG=C" --lang=rus)" "| $russian |" \
     "Russian asked for"
+  # A UTF-8 locale named but not installed is still UTF-8.
+  expect_in "$(refusal "LC_ALL= LC_CTYPE= LANG=ru_RU.UTF-8")" "| $russian |" \
+    "Russian from a locale that is not installed"
   # Elsewhere the bytes of the file stay as they are.
   expect_in "$(refusal "LC_ALL=C" --lang=rus | iconv -f CP866 -t UTF-8)" "| $russian |" \
     "Russian in another locale"
