@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The Windows module's end-to-end scenarios under Wine, twice:
-#   - the 64-bit build of the same sources under wine64 (fast; proves the
-#     Win32 layer), and
-#   - the 32-bit kestrin.dll itself, the product, under 32-bit Wine, which
-#     this machine runs through qemu-i386 (proves calling conventions, export
-#     names and record offsets).
+# The Windows module's end-to-end scenarios under Wine, twice, each against a
+# test host laid out as FAR 3 is on that architecture:
+#   - the 64-bit kestrin.dll (64-bit FAR 3) under wine64, and
+#   - the 32-bit kestrin.dll (FAR 1.7x, 32-bit FAR 3) under 32-bit Wine, which
+#     this machine runs through qemu-i386;
+# each proves calling conventions, export names and record offsets.
 # Each pass copies the test host, kestrin.dll and the language file into one
 # folder, with the client libraries where the module cannot find them: the
 # simulated server built as OCIW32.dll in v7/, built as oci.dll in current/,
