@@ -54,6 +54,10 @@ using namespace kestrin::wine;
 // The 64-bit host aligns every member naturally; the 32-bit one packs to two
 // bytes, which moves nothing since every member there is four bytes wide.
 
+#if !defined(_WIN64)
+#pragma pack(push, 2)
+#endif
+
 // The module number is pointer-sized: the 64-bit host passes its own
 // object's address.
 using ModuleNumber = INT_PTR;
@@ -147,6 +151,10 @@ struct PluginInformation {
   const char* CommandPrefix;
   int Reserved;
 };
+
+#if !defined(_WIN64)
+#pragma pack(pop)
+#endif
 
 #if defined(_WIN64)
 static_assert(sizeof(StartupInfo) == 480);
