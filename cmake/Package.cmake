@@ -1,10 +1,15 @@
 # The package for users: `cmake --build <dir> --target package` makes a zip
-# holding one plugin folder, Kestrin\, with the 32-bit kestrin.dll, the
+# holding one plugin folder, Kestrin\, with the build's kestrin.dll, the
 # language files and a short readme on installing it into the file manager.
-# Only the 32-bit build is the product; the 64-bit build is a test vehicle
-# and makes no package.
-if(NOT CMAKE_SIZEOF_VOID_P EQUAL 4)
-  return()
+# Each Windows build makes the package of its architecture, named so that
+# users cannot mistake one for the other: Kestrin-<version>-x86.zip (FAR 1.7x
+# and 32-bit FAR 3) and Kestrin-<version>-x64.zip (64-bit FAR 3).
+if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(kestrin_package_arch x64)
+  set(kestrin_package_for "64-bit FAR 3, with a 64-bit Oracle client")
+else()
+  set(kestrin_package_arch x86)
+  set(kestrin_package_for "FAR 1.7x and 32-bit FAR 3, with a 32-bit Oracle client")
 endif()
 
 set(kestrin_plugin_folder Kestrin)
@@ -28,7 +33,7 @@ set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VENDOR ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-win32)
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${kestrin_package_arch})
 # The zip opens onto the plugin folder itself, ready to drop into Plugins\.
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 # Users get the DLL without its symbol tables.

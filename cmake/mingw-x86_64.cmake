@@ -1,4 +1,4 @@
-# Cross build of the 64-bit Windows module (the Wine test vehicle) with Debian's mingw-w64.
+# Cross build of the 64-bit Windows module (64-bit FAR 3) with Debian's mingw-w64.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)

@@ -18,14 +18,14 @@ namespace {
 ConsoleHost* gHost = nullptr;
 
 extern "C" {
-const char* KESTRIN_HOST_CALL HostGetMsg(int module, int msg) {
+const char* KESTRIN_HOST_CALL HostGetMsg(HostModuleNumber module, int msg) {
   return gHost ? gHost->GetMsg(module, msg) : "";
 }
-int KESTRIN_HOST_CALL HostMessage(int, unsigned flags, const char* help, const char* const* items,
-                                  int count, int buttons) {
+int KESTRIN_HOST_CALL HostMessage(HostModuleNumber, unsigned flags, const char* help,
+                                  const char* const* items, int count, int buttons) {
   return gHost ? gHost->Message(flags, help, items, count, buttons) : -1;
 }
-int KESTRIN_HOST_CALL HostDialog(int, int x1, int y1, int x2, int y2, const char* help,
+int KESTRIN_HOST_CALL HostDialog(HostModuleNumber, int x1, int y1, int x2, int y2, const char* help,
                                  FarDialogItem* items, int count) {
   return gHost ? gHost->Dialog(x1, y1, x2, y2, help, items, count) : -1;
 }
@@ -128,7 +128,7 @@ const std::string& ConsoleHost::Text(int msg) const {
              : kNone;
 }
 
-const char* ConsoleHost::GetMsg(int, int msg) const {
+const char* ConsoleHost::GetMsg(HostModuleNumber, int msg) const {
   return Text(msg).c_str();
 }
 

@@ -151,7 +151,7 @@ class ConsoleHost {
   int OpenSnapshots() const { return static_cast<int>(snapshots_.size()); }
 
   // --- The services ---------------------------------------------------------
-  const char* GetMsg(int module, int msg) const;
+  const char* GetMsg(HostModuleNumber module, int msg) const;
   int Message(unsigned flags, const char* help, const char* const* items, int count, int buttons);
   int Dialog(int x1, int y1, int x2, int y2, const char* help, FarDialogItem* items, int count);
   HostHandle SaveScreen(int x1, int y1, int x2, int y2);

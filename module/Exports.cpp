@@ -3,6 +3,8 @@
 // for and binds that platform's Oracle client library on first need. The
 // Module is a function's static, destroyed while the system unloads the
 // module; the client library is unloaded by ExitFAR, never then.
+#include <cstdint>
+
 #include "host/FarAbi.h"
 #include "platform/Platform.h"
 #include "plugin/Module.h"
@@ -32,7 +34,7 @@ KESTRIN_EXPORT void KESTRIN_HOST_CALL GetPluginInfo(kestrin::PluginInfo* info) {
   TheModule().GetPluginInfo(info);
 }
 
-KESTRIN_EXPORT kestrin::HostHandle KESTRIN_HOST_CALL OpenPlugin(int openFrom, int item) {
+KESTRIN_EXPORT kestrin::HostHandle KESTRIN_HOST_CALL OpenPlugin(int openFrom, std::intptr_t item) {
   return TheModule().OpenPlugin(openFrom, item);
 }
 

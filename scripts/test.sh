@@ -3,9 +3,9 @@
 # the native module and tests (debug, under AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs them, builds the native release preset
 # (as the README's Build section has it), builds both Windows DLLs and checks
-# them, packages the 32-bit plugin, runs the Windows module's scenarios
-# under Wine (64-bit, and 32-bit where the emulation can be set up), and
-# gives each fuzz target a short run.
+# them, packages the plugin for each architecture and checks both zips, runs
+# the Windows module's scenarios under Wine (64-bit, and 32-bit where the
+# emulation can be set up), and gives each fuzz target a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -30,9 +30,10 @@ done
 tests/wine/check-dll.sh build/win32/module/kestrin.dll i686
 tests/wine/check-dll.sh build/win64/module/kestrin.dll x86_64
 
-echo "== package"
+echo "== packages (x86 and x64)"
 cmake --build build/win32 --target package
-tests/wine/check-package.sh build/win32
+cmake --build build/win64 --target package
+tests/wine/check-package.sh build/win32 build/win64
 
 if [ -x tests/wine/run-wine-tests.sh ]; then
   echo "== Wine tests"

@@ -43,10 +43,11 @@ int KESTRIN_HOST_CALL BenchEditorControl(int command, void* param) {
   line->SelEnd = -1;
   return 1;
 }
-const char* KESTRIN_HOST_CALL BenchGetMsg(int, int) {
+const char* KESTRIN_HOST_CALL BenchGetMsg(HostModuleNumber, int) {
   return "";
 }
-int KESTRIN_HOST_CALL BenchMessage(int, unsigned, const char*, const char* const*, int, int) {
+int KESTRIN_HOST_CALL BenchMessage(HostModuleNumber, unsigned, const char*, const char* const*, int,
+                                   int) {
   return -1;
 }
 }

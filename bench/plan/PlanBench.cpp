@@ -29,17 +29,17 @@ namespace {
 PluginStartupInfo hostRecord{};  // the test host's own record
 
 extern "C" {
-const char* KESTRIN_HOST_CALL GuardGetMsg(int module, int msg) {
+const char* KESTRIN_HOST_CALL GuardGetMsg(HostModuleNumber module, int msg) {
   bench::Outside o;
   return hostRecord.GetMsg(module, msg);
 }
-int KESTRIN_HOST_CALL GuardMessage(int module, unsigned flags, const char* help,
+int KESTRIN_HOST_CALL GuardMessage(HostModuleNumber module, unsigned flags, const char* help,
                                    const char* const* items, int count, int buttons) {
   bench::Outside o;
   return hostRecord.Message(module, flags, help, items, count, buttons);
 }
-int KESTRIN_HOST_CALL GuardDialog(int module, int x1, int y1, int x2, int y2, const char* help,
-                                  FarDialogItem* items, int count) {
+int KESTRIN_HOST_CALL GuardDialog(HostModuleNumber module, int x1, int y1, int x2, int y2,
+                                  const char* help, FarDialogItem* items, int count) {
   bench::Outside o;
   return hostRecord.Dialog(module, x1, y1, x2, y2, help, items, count);
 }

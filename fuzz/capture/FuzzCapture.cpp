@@ -49,7 +49,7 @@ int KESTRIN_HOST_CALL FuzzEditorControl(int command, void* param) {
   line->SelEnd = l.selEnd;
   return 1;
 }
-const char* KESTRIN_HOST_CALL FuzzGetMsg(int, int msg) {
+const char* KESTRIN_HOST_CALL FuzzGetMsg(HostModuleNumber, int msg) {
   switch (static_cast<Msg>(msg)) {
     case Msg::StatementTooLong:
       return "too long";
@@ -59,8 +59,8 @@ const char* KESTRIN_HOST_CALL FuzzGetMsg(int, int msg) {
       return "";
   }
 }
-int KESTRIN_HOST_CALL FuzzMessage(int, unsigned, const char*, const char* const* items, int count,
-                                  int) {
+int KESTRIN_HOST_CALL FuzzMessage(HostModuleNumber, unsigned, const char*, const char* const* items,
+                                  int count, int) {
   shownNotices.emplace_back(count > 2 ? items[2] : "");
   return 0;
 }

@@ -40,7 +40,7 @@ namespace {
 
 std::string tableWord;
 
-const char* KESTRIN_HOST_CALL HostGetMsg(int, int msg) {
+const char* KESTRIN_HOST_CALL HostGetMsg(HostModuleNumber, int msg) {
   switch (static_cast<Msg>(msg)) {
     case Msg::OracleErrorCode:
       return "Oracle error %d (no message text available)";
@@ -54,8 +54,8 @@ const char* KESTRIN_HOST_CALL HostGetMsg(int, int msg) {
       return "text";
   }
 }
-int KESTRIN_HOST_CALL HostMessage(int, unsigned, const char*, const char* const* items, int count,
-                                  int) {
+int KESTRIN_HOST_CALL HostMessage(HostModuleNumber, unsigned, const char*, const char* const* items,
+                                  int count, int) {
   for (int i = 0; i < count; ++i)
     CHECK(items[i] != nullptr && std::strlen(items[i]) < 1024);
   return 0;

@@ -1,6 +1,7 @@
 #include "dialog/ConnectionDialog.h"
 
 #include <array>
+#include <cstring>
 #include <optional>
 
 #include "host/Boxes.h"
@@ -178,6 +179,9 @@ void ExpandDialogItems(const HostServices& host, const DialogItemSpec* records,
   for (int i = 0; i < count; ++i) {
     const DialogItemSpec record = records[i];
     FarDialogItem& item = items[i];
+    // Every byte set: the check-box state's slot is wider than the state on
+    // 64-bit hosts.
+    std::memset(&item, 0, sizeof item);
     item.Type = record.Type;
     item.X1 = record.X1;
     item.Y1 = record.Y1;

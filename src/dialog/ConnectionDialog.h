@@ -4,7 +4,7 @@
 // connect string the session logs on with.
 //
 // The dialog is laid out in a compact table of item descriptions, expanded
-// into the host's 548-byte items just before the dialog is first shown.
+// into the host's items just before the dialog is first shown.
 #pragma once
 
 #include <cstdint>

@@ -24,9 +24,14 @@ constexpr std::size_t kMaxAttempts = std::size(kPosixLibraries) + 1;
 constexpr std::size_t kNameSize = 512;
 
 // The last part of a path: what a system's message calls the library by.
+// (Views are cut with remove_prefix and remove_suffix, which cannot throw:
+// substr's range check alone would link the C++ library's exception and
+// string machinery into the module.)
 std::string_view FileName(std::string_view path) {
   const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+  if (slash != std::string_view::npos)
+    path.remove_prefix(slash + 1);
+  return path;
 }
 
 // Whether the system's reason begins with the library's own name or path
@@ -36,9 +41,13 @@ std::string_view WithoutName(std::string_view reason, std::string_view library) 
   const std::string_view file = FileName(library);
   if (colon == std::string_view::npos || file.empty())
     return reason;
-  const std::string_view lead = reason.substr(0, colon);
-  if (lead.size() >= file.size() && lead.substr(lead.size() - file.size()) == file)
-    reason.remove_prefix(colon + 2);
+  std::string_view lead = reason;
+  lead.remove_suffix(lead.size() - colon);
+  if (lead.size() >= file.size()) {
+    lead.remove_prefix(lead.size() - file.size());
+    if (lead == file)
+      reason.remove_prefix(colon + 2);
+  }
   return reason;
 }
 

@@ -32,14 +32,20 @@ struct ConnectParts {
 ConnectParts SplitConnectString(std::string_view connect) {
   ConnectParts parts;
   const std::size_t at = connect.rfind('@');
+  // Cut with remove_prefix and remove_suffix, which cannot throw: substr's
+  // range check would link the C++ library's exception machinery in.
   if (at != std::string_view::npos) {
-    parts.database = connect.substr(at + 1);
-    connect = connect.substr(0, at);
+    parts.database = connect;
+    parts.database.remove_prefix(at + 1);
+    connect.remove_suffix(connect.size() - at);
   }
   const std::size_t slash = connect.find('/');
-  parts.user = connect.substr(0, slash);
-  if (slash != std::string_view::npos)
-    parts.password = connect.substr(slash + 1);
+  parts.user = connect;
+  if (slash != std::string_view::npos) {
+    parts.user.remove_suffix(connect.size() - slash);
+    parts.password = connect;
+    parts.password.remove_prefix(slash + 1);
+  }
   return parts;
 }
 

@@ -47,7 +47,7 @@ void Module::GetPluginInfo(PluginInfo* info) {
   info->PluginConfigStringsNumber = 0;
 }
 
-HostHandle Module::OpenPlugin(int /*openFrom*/, int /*item*/) {
+HostHandle Module::OpenPlugin(int /*openFrom*/, std::intptr_t /*item*/) {
   ExplainCommand(*this);
   return InvalidHostHandle();
 }

@@ -3,6 +3,8 @@
 // forward to the one Module of the process; tests make their own.
 #pragma once
 
+#include <cstdint>
+
 #include "host/HostServices.h"
 #include "oracle/OracleClient.h"
 #include "plugin/RunState.h"
@@ -30,7 +32,7 @@ class Module {
   // Offers the one editor menu item, its text asked anew on every call.
   void GetPluginInfo(PluginInfo* info);
   // Runs the explain command. Always returns the host's invalid handle.
-  HostHandle OpenPlugin(int openFrom, int item);
+  HostHandle OpenPlugin(int openFrom, std::intptr_t item);
   // The host's shutdown hook and the module's own disconnect operation: logs
   // off a held session and releases the comment-marker tables.
   void ExitFAR();

@@ -97,7 +97,7 @@ TEST(DialogCommandsTest, FirstDialogOfAFreshInstallation) {
   const auto dialogs = fresh.host.Of(HostCall::Dialog);
   ASSERT_EQ(dialogs.size(), 1u);
   const HostCall& d = dialogs[0];
-  EXPECT_EQ(d.moduleNumber, 7);
+  EXPECT_EQ(d.moduleNumber, FakeHost::kModuleNumber);
   EXPECT_EQ(std::vector<int>({d.x1, d.y1, d.x2, d.y2}), std::vector<int>({-1, -1, 75, 19}));
   EXPECT_TRUE(d.helpIsNull);
   ASSERT_EQ(d.dialogItems.size(), static_cast<std::size_t>(kDialogItemCount));
@@ -243,7 +243,7 @@ TEST_F(DialogTest, ExpandCopiesEveryFieldAndTakesMessagesOrTexts) {
   std::vector<int> asked;
   for (const HostCall& c : t.host.Of(HostCall::GetMsg)) {
     asked.push_back(c.number);
-    EXPECT_EQ(c.moduleNumber, 7);
+    EXPECT_EQ(c.moduleNumber, FakeHost::kModuleNumber);
   }
   EXPECT_EQ(asked, (std::vector<int>{static_cast<int>(Msg::Ok), static_cast<int>(Msg::Title)}));
 }
@@ -404,6 +404,41 @@ TEST_F(DialogTest, ConnectStringOutlivesTheScratchBuffer) {
   State().Scratch.Append("the capture's skip set");
   State().Scratch.AppendNul();
   EXPECT_EQ(View(State().ConnectString), "scott/tiger");
+}
+
+// The host sets no length limit on edit lines: a text of 512 characters or
+// more comes back filling the item's text with no terminator. Here nothing
+// after the edit lines holds a zero byte either, so a text read past its own
+// item would run off the end of the items.
+TEST_F(DialogTest, TextsComingBackWithoutTerminatorAreReadWithinTheirItems) {
+  const std::map<int, char> filled = {{item::Alias, 'a'},       {item::User, 'u'},
+                                      {item::Password, 'p'},    {item::PlanTable, 't'},
+                                      {item::SkipSymbols, 's'}, {item::EndLineComments, 'c'}};
+  t.host.dialogAnswers.push_back([&](FarDialogItem* items, int count) {
+    EXPECT_EQ(count, kDialogItemCount);
+    for (const auto& [index, c] : filled)
+      std::memset(items[index].Data, c, sizeof items[index].Data);
+    std::memset(static_cast<void*>(&items[item::EndLineComments + 1]), 'z',
+                sizeof(FarDialogItem) * (kDialogItemCount - item::EndLineComments - 1));
+    return item::Run;
+  });
+  t.host.dialogAnswers.push_back(Answer(kEsc));
+  SetText(State().ConnectString, "earlier");
+
+  EXPECT_EQ(Show(), DialogOutcome::Cancelled);
+  // Each text is taken as far as a setting holds it; the connect string
+  // could not hold the user and the alias, so the input is refused.
+  const std::size_t kept = kSettingTextSize - 1;
+  EXPECT_EQ(View(State().Alias), std::string(kept, 'a'));
+  EXPECT_EQ(View(State().User), std::string(kept, 'u'));
+  EXPECT_EQ(View(State().Password), std::string(kept, 'p'));
+  EXPECT_EQ(View(State().PlanTable), std::string(kept, 't'));
+  EXPECT_EQ(View(State().SkipSymbols), std::string(kept, 's'));
+  EXPECT_EQ(View(State().EndLineComments), std::string(kept, 'c'));
+  ASSERT_EQ(t.host.Boxes().size(), 1u);
+  EXPECT_EQ(t.host.Boxes()[0].items, NoticeItems(Msg::BadUser));
+  EXPECT_EQ(View(State().ConnectString), "earlier");
+  EXPECT_FALSE(RegistryWritten());
 }
 
 TEST_F(DialogTest, AnyOtherResultEndsSilentlyTakingNothing) {

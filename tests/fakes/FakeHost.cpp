@@ -16,15 +16,15 @@ namespace {
 FakeHost* current = nullptr;
 
 extern "C" {
-const char* KESTRIN_HOST_CALL GetMsgThunk(int module, int msg) {
+const char* KESTRIN_HOST_CALL GetMsgThunk(HostModuleNumber module, int msg) {
   return FakeHost::Current()->OnGetMsg(module, msg);
 }
-int KESTRIN_HOST_CALL MessageThunk(int module, unsigned flags, const char* help,
+int KESTRIN_HOST_CALL MessageThunk(HostModuleNumber module, unsigned flags, const char* help,
                                    const char* const* items, int count, int buttons) {
   return FakeHost::Current()->OnMessage(module, flags, help, items, count, buttons);
 }
-int KESTRIN_HOST_CALL DialogThunk(int module, int x1, int y1, int x2, int y2, const char* help,
-                                  FarDialogItem* items, int count) {
+int KESTRIN_HOST_CALL DialogThunk(HostModuleNumber module, int x1, int y1, int x2, int y2,
+                                  const char* help, FarDialogItem* items, int count) {
   return FakeHost::Current()->OnDialog(module, x1, y1, x2, y2, help, items, count);
 }
 HostHandle KESTRIN_HOST_CALL SaveScreenThunk(int x1, int y1, int x2, int y2) {
@@ -65,7 +65,7 @@ FakeHost::FakeHost() : messages_(EnglishMessages()) {
   current = this;
   record_.StructSize = sizeof(PluginStartupInfo);
   std::strcpy(record_.ModuleName, "kestrin");
-  record_.ModuleNumber = 7;
+  record_.ModuleNumber = kModuleNumber;
   record_.RootKey = rootKey_.c_str();
   record_.Dialog = DialogThunk;
   record_.Message = MessageThunk;
@@ -104,7 +104,7 @@ int FakeHost::OutstandingSnapshots() const {
   return static_cast<int>(liveSnapshots_.size());
 }
 
-const char* FakeHost::OnGetMsg(int module, int msg) {
+const char* FakeHost::OnGetMsg(HostModuleNumber module, int msg) {
   HostCall c{HostCall::GetMsg};
   c.moduleNumber = module;
   c.number = msg;
@@ -114,8 +114,8 @@ const char* FakeHost::OnGetMsg(int module, int msg) {
   return messages_[static_cast<std::size_t>(msg)].c_str();
 }
 
-int FakeHost::OnMessage(int module, unsigned flags, const char* help, const char* const* items,
-                        int count, int buttons) {
+int FakeHost::OnMessage(HostModuleNumber module, unsigned flags, const char* help,
+                        const char* const* items, int count, int buttons) {
   HostCall c{HostCall::Message};
   c.moduleNumber = module;
   c.flags = flags;
@@ -133,7 +133,7 @@ int FakeHost::OnMessage(int module, unsigned flags, const char* help, const char
   return answer;
 }
 
-int FakeHost::OnDialog(int module, int x1, int y1, int x2, int y2, const char* help,
+int FakeHost::OnDialog(HostModuleNumber module, int x1, int y1, int x2, int y2, const char* help,
                        FarDialogItem* items, int count) {
   HostCall c{HostCall::Dialog};
   c.moduleNumber = module;
@@ -207,6 +207,13 @@ int FakeHost::OnEditorControl(int command, void* param) {
   if (command == kEditorGetInfo) {
     calls.push_back(HostCall{HostCall::EditorInfo});
     auto* info = static_cast<EditorInfo*>(param);
+    // The other fields hold what an editor has there, none of it the block's.
+    info->EditorID = 41;
+    info->FileName = "query.sql";
+    for (std::int32_t& field : info->Fields)
+      field = 900 + static_cast<std::int32_t>(&field - info->Fields);
+    for (std::int32_t& field : info->MoreFields)
+      field = 950 + static_cast<std::int32_t>(&field - info->MoreFields);
     info->BlockType = blockType;
     info->BlockStartLine = blockStartLine;
     return 1;

@@ -33,11 +33,20 @@ struct HostCall {
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;      // Dialog, SaveScreen, Viewer
   HostHandle handle = nullptr;             // SaveScreen result, RestoreScreen argument
   std::string path, title, fileContent;    // Viewer (the file as it was handed over)
-  int moduleNumber = 0;
+  HostModuleNumber moduleNumber = 0;
 };
 
 class FakeHost {
  public:
+  // The module number the fake hands over. Where pointers are 64 bits wide
+  // its high half is set, as the 64-bit host's (an address) is: a module that
+  // kept or passed back only 32 bits of it would show.
+#if INTPTR_MAX == INT64_MAX
+  static constexpr HostModuleNumber kModuleNumber = 0x5EED'0A11'0000'0007;
+#else
+  static constexpr HostModuleNumber kModuleNumber = 7;
+#endif
+
   // The answer to one showing of the dialog: may edit the items; returns the
   // number of the item that closed it.
   using DialogAnswer = std::function<int(FarDialogItem* items, int count)>;
@@ -48,7 +57,9 @@ class FakeHost {
   FakeHost& operator=(const FakeHost&) = delete;
 
   // The services record to hand to SetStartupInfo.
-  PluginStartupInfo& Record() { return record_; }
+  PluginStartupInfo& Record() {
+    return record_;
+  }
 
   // The English text of message `msg`.
   const std::string& Msg(kestrin::Msg msg) const;
@@ -71,17 +82,21 @@ class FakeHost {
   std::vector<HostCall> calls;
   std::vector<HostCall> Of(HostCall::Kind kind) const;
   // The boxes shown (Message calls), in order.
-  std::vector<HostCall> Boxes() const { return Of(HostCall::Message); }
+  std::vector<HostCall> Boxes() const {
+    return Of(HostCall::Message);
+  }
   // Snapshots taken and not yet restored.
   int OutstandingSnapshots() const;
-  void ClearCalls() { calls.clear(); }
+  void ClearCalls() {
+    calls.clear();
+  }
 
   // The services, reached through the record's function pointers.
-  const char* OnGetMsg(int module, int msg);
-  int OnMessage(int module, unsigned flags, const char* help, const char* const* items, int count,
-                int buttons);
-  int OnDialog(int module, int x1, int y1, int x2, int y2, const char* help, FarDialogItem* items,
-               int count);
+  const char* OnGetMsg(HostModuleNumber module, int msg);
+  int OnMessage(HostModuleNumber module, unsigned flags, const char* help, const char* const* items,
+                int count, int buttons);
+  int OnDialog(HostModuleNumber module, int x1, int y1, int x2, int y2, const char* help,
+               FarDialogItem* items, int count);
   HostHandle OnSaveScreen(int x1, int y1, int x2, int y2);
   void OnRestoreScreen(HostHandle screen);
   int OnViewer(const char* file, const char* title, int x1, int y1, int x2, int y2, unsigned flags);

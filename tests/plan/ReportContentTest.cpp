@@ -21,7 +21,7 @@ using Row = sim::PlanRow;
 
 // A translation's table word, handed out in place of the language file's.
 FarGetMsgFn hostGetMsg = nullptr;
-const char* KESTRIN_HOST_CALL GetMsgWithApostrophe(int module, int msg) {
+const char* KESTRIN_HOST_CALL GetMsgWithApostrophe(HostModuleNumber module, int msg) {
   return msg == static_cast<int>(Msg::TableWord) ? "Table d'index" : hostGetMsg(module, msg);
 }
 

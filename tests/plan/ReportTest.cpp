@@ -29,7 +29,7 @@ const std::string kHead = "select *\r\nfrom emp\r\n\r\n";
 // The table word as a translation may give it; null: the language file's.
 FarGetMsgFn hostGetMsg = nullptr;
 const char* tableWord = nullptr;
-const char* KESTRIN_HOST_CALL GetMsgWithWord(int module, int msg) {
+const char* KESTRIN_HOST_CALL GetMsgWithWord(HostModuleNumber module, int msg) {
   return msg == static_cast<int>(Msg::TableWord) && tableWord ? tableWord : hostGetMsg(module, msg);
 }
 

@@ -21,7 +21,7 @@ TEST(EntryPointsTest, CopiesExactlyTheRecordsOwnSizeWhateverStructSizeSays) {
     record.reset();
     EXPECT_EQ(module.State().HostRecord.StructSize, declared);
     EXPECT_EQ(module.State().HostRecord.EditorControl, host.Record().EditorControl);
-    EXPECT_EQ(module.State().HostRecord.ModuleNumber, 7);
+    EXPECT_EQ(module.State().HostRecord.ModuleNumber, FakeHost::kModuleNumber);
   }
 }
 
@@ -49,7 +49,7 @@ TEST(EntryPointsTest, PluginInfoOffersOneEditorItemAskingForItsTextEveryTime) {
     const auto asked = t.host.Of(HostCall::GetMsg);
     ASSERT_EQ(asked.size(), static_cast<std::size_t>(round));
     EXPECT_EQ(asked.back().number, static_cast<int>(Msg::Title));
-    EXPECT_EQ(asked.back().moduleNumber, 7);
+    EXPECT_EQ(asked.back().moduleNumber, FakeHost::kModuleNumber);
   }
   EXPECT_EQ(info.StructSize, static_cast<int>(sizeof(PluginInfo)));
   EXPECT_EQ(info.Flags, 6u);

@@ -51,6 +51,23 @@ TEST_F(ExplainCommandTest, TheSameInputReusesTheHeldSessionAndStillShowsTheNote)
   EXPECT_EQ(t.host.OutstandingSnapshots(), 0);
 }
 
+// The host's module number (an address, on a 64-bit host) goes back whole in
+// every call that takes it, through a whole command and a refused dialog.
+TEST_F(ExplainCommandTest, EveryMessageDialogAndTextCallPassesTheWholeModuleNumber) {
+  t.host.dialogAnswers.push_back(Confirm("tiger", 1, ""));
+  Run(Confirm("tiger", 1));
+  int asked = 0;
+  for (const HostCall& c : t.host.calls) {
+    if (c.kind == HostCall::GetMsg || c.kind == HostCall::Message || c.kind == HostCall::Dialog) {
+      ++asked;
+      EXPECT_EQ(c.moduleNumber, FakeHost::kModuleNumber) << "call " << c.kind;
+    }
+  }
+  EXPECT_EQ(t.host.Of(HostCall::Dialog).size(), 2u);
+  EXPECT_EQ(t.host.Of(HostCall::Viewer).size(), 1u);
+  EXPECT_GT(asked, 10);
+}
+
 TEST_F(ExplainCommandTest, AChangedPasswordOrLetterCaseLogsOnAgain) {
   Run(Confirm("tiger", 0));
   Run(Confirm("lion", 0));

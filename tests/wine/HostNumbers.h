@@ -26,6 +26,7 @@ inline constexpr int kItemEndLineComments = 14;
 inline constexpr int kMsgOk = 0;
 inline constexpr int kMsgLogonErrorHeader = 12;
 inline constexpr int kMsgConnecting = 13;
+inline constexpr int kMsgBadUser = 17;
 inline constexpr int kMsgExplaining = 20;
 inline constexpr int kMsgNoBlock = 25;
 inline constexpr int kMsgTableWord = 32;

@@ -41,6 +41,7 @@ TEST(WineHostNumbersTest, TheMessageNumbersAreTheModules) {
       {"kMsgOk", kMsgOk, Msg::Ok},
       {"kMsgLogonErrorHeader", kMsgLogonErrorHeader, Msg::LogonErrorHeader},
       {"kMsgConnecting", kMsgConnecting, Msg::Connecting},
+      {"kMsgBadUser", kMsgBadUser, Msg::BadUser},
       {"kMsgExplaining", kMsgExplaining, Msg::Explaining},
       {"kMsgNoBlock", kMsgNoBlock, Msg::NoBlock},
       {"kMsgTableWord", kMsgTableWord, Msg::TableWord},

@@ -6,6 +6,16 @@
 // checked. The simulated server is the client library; its call log
 // (KESTRIN_SIM_LOG) shows what reached it.
 //
+// The host is FAR 3 as it hosts a 1.x plugin, on the architecture it is built
+// for: it declares the host's records itself, laid out as FAR 3 lays them out
+// there (never from the module's declarations, so that a wrong layout in the
+// module shows), and fills and answers them as FAR 3 does: a services record
+// of the host's full length, a module number that is an address on 64-bit
+// (checked bit for bit wherever it comes back), an editor record whose other
+// fields hold the editor's values, a plugin record preset by the host, a
+// dialog that writes every item back without a length limit, and a viewer
+// that returns once it is closed and takes the empty report folder with it.
+//
 // The scenarios are played in two rounds, one with each call set of the
 // client library: the version-7 round with the server's OCIW32.dll beside the
 // host, the current round with its oci.dll there instead. The host puts the
@@ -20,6 +30,7 @@
 #include <windows.h>
 
 #include <cctype>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -33,41 +44,216 @@
 
 #include "HostNumbers.h"
 #include "LanguageFile.h"
-#include "host/FarAbi.h"
-#include "oracle/CurrentCalls.h"
 
 namespace {
 
-using kestrin::AssignCurrentCalls;
-using kestrin::CurrentCalls;
-using kestrin::EditorGetString;
-using kestrin::EditorInfo;
-using kestrin::FarDialogItem;
-using kestrin::HostHandle;
-using kestrin::kCurrentCallCount;
-using kestrin::kCurrentCallNames;
-using kestrin::PluginInfo;
-using kestrin::PluginStartupInfo;
 using namespace kestrin::wine;
-namespace oci = kestrin::oci;
 
-// The host's view of the entry points: the platform's own convention for a
-// host interface. If the module's declarations disagreed, these would not
-// match them and the host would not compile.
-using SetStartupInfoProc = void(WINAPI*)(const PluginStartupInfo*);
-using GetPluginInfoProc = void(WINAPI*)(PluginInfo*);
-using OpenPluginProc = HostHandle(WINAPI*)(int, int);
+// --- The host's records, as FAR 3 lays them out ----------------------------------
+//
+// The 64-bit host aligns every member naturally; the 32-bit one packs to two
+// bytes, which moves nothing since every member there is four bytes wide.
+
+#if !defined(_WIN64)
+#pragma pack(push, 2)
+#endif
+
+// The module number is pointer-sized: the 64-bit host passes its own
+// object's address.
+using ModuleNumber = INT_PTR;
+
+// One dialog item: 552 bytes on 64-bit, 548 on 32-bit.
+struct DialogItem {
+  int Type;
+  int X1, Y1, X2, Y2;
+  int Focus;
+  union {
+    int Selected;
+    const char* History;  // what the host keeps here for other item types
+  };
+  DWORD Flags;
+  int DefaultButton;
+  char Data[512];
+};
+
+// The editor's information record (EditorControl command 6).
+struct EditorInformation {
+  int EditorID;
+  const char* FileName;
+  int WindowSizeX, WindowSizeY;
+  int TotalLines, CurLine, CurPos, CurTabPos, TopScreenLine, LeftPos, Overtype;
+  int BlockType, BlockStartLine;
+  int AnsiMode, TableNum;
+  DWORD Options;
+  int TabSize, BookMarkCount;
+  DWORD CurState;
+  DWORD Reserved[6];
+};
+
+// The editor's line record (EditorControl command 0).
+struct EditorLineRecord {
+  int StringNumber;
+  const char* StringText;
+  const char* StringEOL;
+  int StringLength;
+  int SelStart;
+  int SelEnd;
+};
+
+using GetMsgService = const char*(WINAPI*)(ModuleNumber module, int msg);
+using MessageService = int(WINAPI*)(ModuleNumber module, DWORD flags, const char* help,
+                                    const char* const* items, int count, int buttons);
+using DialogService = int(WINAPI*)(ModuleNumber module, int x1, int y1, int x2, int y2,
+                                   const char* help, DialogItem* items, int count);
+using SaveScreenService = HANDLE(WINAPI*)(int x1, int y1, int x2, int y2);
+using RestoreScreenService = void(WINAPI*)(HANDLE screen);
+using ViewerService = int(WINAPI*)(const char* file, const char* title, int x1, int y1, int x2,
+                                   int y2, DWORD flags);
+using EditorControlService = int(WINAPI*)(int command, void* param);
+
+// The services record, as long as the host's own: 372 bytes on 32-bit, 480
+// on 64-bit. The services this host does not offer stay null.
+struct StartupInfo {
+  int StructSize;
+  char ModuleName[MAX_PATH];
+  ModuleNumber Number;
+  const char* RootKey;
+  void* Menu;
+  DialogService Dialog;
+  MessageService Message;
+  GetMsgService GetMsg;
+  void* Control;
+  SaveScreenService SaveScreen;
+  RestoreScreenService RestoreScreen;
+  void* GetDirList;
+  void* GetPluginDirList;
+  void* FreeDirList;
+  ViewerService Viewer;
+  void* Editor;
+  void* CmpName;
+  void* CharTable;
+  void* Text;
+  EditorControlService EditorControl;
+  void* LaterServices[9];
+};
+
+// The record the plugin fills for the host's menus.
+struct PluginInformation {
+  int StructSize;
+  DWORD Flags;
+  const char* const* DiskMenuStrings;
+  int* DiskMenuNumbers;
+  int DiskMenuStringsNumber;
+  const char* const* PluginMenuStrings;
+  int PluginMenuStringsNumber;
+  const char* const* PluginConfigStrings;
+  int PluginConfigStringsNumber;
+  const char* CommandPrefix;
+  int Reserved;
+};
+
+#if !defined(_WIN64)
+#pragma pack(pop)
+#endif
+
+#if defined(_WIN64)
+static_assert(sizeof(StartupInfo) == 480);
+static_assert(offsetof(StartupInfo, Number) == 264 && sizeof(ModuleNumber) == 8);
+static_assert(offsetof(StartupInfo, RootKey) == 272);
+static_assert(offsetof(StartupInfo, Dialog) == 288);
+static_assert(offsetof(StartupInfo, Message) == 296);
+static_assert(offsetof(StartupInfo, GetMsg) == 304);
+static_assert(offsetof(StartupInfo, SaveScreen) == 320);
+static_assert(offsetof(StartupInfo, RestoreScreen) == 328);
+static_assert(offsetof(StartupInfo, Viewer) == 360);
+static_assert(offsetof(StartupInfo, EditorControl) == 400);
+static_assert(sizeof(DialogItem) == 552);
+static_assert(offsetof(DialogItem, Selected) == 24);
+static_assert(offsetof(DialogItem, Flags) == 32);
+static_assert(offsetof(DialogItem, DefaultButton) == 36);
+static_assert(offsetof(DialogItem, Data) == 40);
+static_assert(sizeof(EditorInformation) == 112);
+static_assert(offsetof(EditorInformation, FileName) == 8);
+static_assert(offsetof(EditorInformation, BlockType) == 52);
+static_assert(offsetof(EditorInformation, BlockStartLine) == 56);
+static_assert(sizeof(EditorLineRecord) == 40);
+static_assert(offsetof(EditorLineRecord, StringText) == 8);
+static_assert(offsetof(EditorLineRecord, StringLength) == 24);
+static_assert(offsetof(EditorLineRecord, SelStart) == 28);
+static_assert(offsetof(EditorLineRecord, SelEnd) == 32);
+static_assert(sizeof(PluginInformation) == 80);
+static_assert(offsetof(PluginInformation, DiskMenuStrings) == 8);
+static_assert(offsetof(PluginInformation, DiskMenuNumbers) == 16);
+static_assert(offsetof(PluginInformation, DiskMenuStringsNumber) == 24);
+static_assert(offsetof(PluginInformation, PluginMenuStrings) == 32);
+static_assert(offsetof(PluginInformation, PluginMenuStringsNumber) == 40);
+static_assert(offsetof(PluginInformation, PluginConfigStrings) == 48);
+static_assert(offsetof(PluginInformation, PluginConfigStringsNumber) == 56);
+static_assert(offsetof(PluginInformation, CommandPrefix) == 64);
+static_assert(offsetof(PluginInformation, Reserved) == 72);
+#else
+static_assert(sizeof(StartupInfo) == 372);
+static_assert(offsetof(StartupInfo, Number) == 264 && sizeof(ModuleNumber) == 4);
+static_assert(offsetof(StartupInfo, RootKey) == 268);
+static_assert(offsetof(StartupInfo, Dialog) == 276);
+static_assert(offsetof(StartupInfo, Message) == 280);
+static_assert(offsetof(StartupInfo, GetMsg) == 284);
+static_assert(offsetof(StartupInfo, SaveScreen) == 292);
+static_assert(offsetof(StartupInfo, RestoreScreen) == 296);
+static_assert(offsetof(StartupInfo, Viewer) == 312);
+static_assert(offsetof(StartupInfo, EditorControl) == 332);
+static_assert(sizeof(DialogItem) == 548);
+static_assert(offsetof(DialogItem, Selected) == 24);
+static_assert(offsetof(DialogItem, Flags) == 28);
+static_assert(offsetof(DialogItem, DefaultButton) == 32);
+static_assert(offsetof(DialogItem, Data) == 36);
+static_assert(sizeof(EditorInformation) == 100);
+static_assert(offsetof(EditorInformation, FileName) == 4);
+static_assert(offsetof(EditorInformation, BlockType) == 44);
+static_assert(offsetof(EditorInformation, BlockStartLine) == 48);
+static_assert(sizeof(EditorLineRecord) == 24);
+static_assert(offsetof(EditorLineRecord, StringText) == 4);
+static_assert(offsetof(EditorLineRecord, StringLength) == 12);
+static_assert(offsetof(EditorLineRecord, SelStart) == 16);
+static_assert(offsetof(EditorLineRecord, SelEnd) == 20);
+static_assert(sizeof(PluginInformation) == 44);
+static_assert(offsetof(PluginInformation, PluginMenuStrings) == 20);
+static_assert(offsetof(PluginInformation, PluginMenuStringsNumber) == 24);
+static_assert(offsetof(PluginInformation, PluginConfigStringsNumber) == 32);
+static_assert(offsetof(PluginInformation, CommandPrefix) == 36);
+static_assert(offsetof(PluginInformation, Reserved) == 40);
+#endif
+
+// The plugin's entry points, as the host calls them.
+using SetStartupInfoProc = void(WINAPI*)(const StartupInfo*);
+using GetPluginInfoProc = void(WINAPI*)(PluginInformation*);
+using OpenPluginProc = HANDLE(WINAPI*)(int openFrom, INT_PTR item);
 using ExitFarProc = void(WINAPI*)();
-static_assert(std::is_same_v<SetStartupInfoProc, kestrin::SetStartupInfoFn>);
-static_assert(std::is_same_v<GetPluginInfoProc, kestrin::GetPluginInfoFn>);
-static_assert(std::is_same_v<OpenPluginProc, kestrin::OpenPluginFn>);
-static_assert(std::is_same_v<ExitFarProc, kestrin::ExitFarFn>);
 
-// The records' 32-bit layout is checked where they are declared (host/FarAbi.h).
+// Where OpenPlugin is called from: the editor.
+constexpr int kOpenFromEditor = 5;
+// EditorControl commands.
+constexpr int kEditorGetString = 0;
+constexpr int kEditorGetInfo = 6;
+// Viewer flags: the host returns at once (never passed by a 1.x plugin that
+// wants the viewer to stay), delete the file on close.
+constexpr DWORD kViewerDeleteOnClose = 0x2;
+// Dialog item types.
+constexpr int kDiEdit = 4;
+constexpr int kDiPasswordEdit = 5;
 
-constexpr int kModuleNumber = 7;
-constexpr const char* kRootKey = "Software\\Far\\Plugins";
-constexpr const char* kSettingsKey = "Software\\Far\\Plugins\\Kestrin";
+// The module number handed over: on 64-bit an address with its high half set,
+// as the 64-bit host's is, so that a module keeping or passing back only 32
+// bits of it shows.
+#if defined(_WIN64)
+const ModuleNumber kModuleNumber = static_cast<ModuleNumber>(0xA5C30F1E80000007ull);
+#else
+const ModuleNumber kModuleNumber = static_cast<ModuleNumber>(0x8A5C0007u);
+#endif
+
+// FAR 3's key for its plugins' settings.
+constexpr const char* kRootKey = "Software\\Far Manager\\Plugins";
+constexpr const char* kSettingsKey = "Software\\Far Manager\\Plugins\\Kestrin";
 
 // --- Checks -----------------------------------------------------------------
 
@@ -162,16 +348,18 @@ bool FileExists(const std::string& path) {
 struct HostCall {
   explicit HostCall(std::string k) : kind(std::move(k)) {}
   std::string kind;  // "GetMsg", "Message", "Dialog", "SaveScreen", ...
-  int module = kModuleNumber;
+  ModuleNumber module = kModuleNumber;
   int number = 0;  // GetMsg: the message; Dialog: the result
   unsigned flags = 0;
   bool helpIsNull = true;
   int buttons = 0;
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  std::vector<std::string> items;          // Message: the item texts
-  std::vector<FarDialogItem> dialogItems;  // Dialog: the items as received
-  std::string path, title, content;        // Viewer: the file as handed over
+  std::vector<std::string> items;       // Message: the item texts
+  std::vector<DialogItem> dialogItems;  // Dialog: the items as received
+  std::string path, title, content;     // Viewer: the file as handed over
   bool fileExisted = false;
+  std::size_t simLogAtClose = 0;  // Viewer: the server's log when the viewer closed
+  bool folderRemoved = false;     // Viewer: the report's folder went with the report
 };
 
 // One showing of the dialog: texts and check-box states to set, then the
@@ -205,6 +393,8 @@ struct Host {
 
 Host g_host;
 
+std::size_t SimLogSize();
+
 const std::string& Msg(int n) {
   static const std::string none;
   return n >= 0 && static_cast<std::size_t>(n) < g_host.messages.size()
@@ -212,7 +402,9 @@ const std::string& Msg(int n) {
              : none;
 }
 
-const char* WINAPI HostGetMsg(int module, int msg) {
+// An unknown number gives "", never null, as the host does; the module
+// should ask for none.
+const char* WINAPI HostGetMsg(ModuleNumber module, int msg) {
   HostCall c("GetMsg");
   c.module = module;
   c.number = msg;
@@ -224,7 +416,7 @@ const char* WINAPI HostGetMsg(int module, int msg) {
   return g_host.messages[static_cast<std::size_t>(msg)].c_str();
 }
 
-int WINAPI HostMessage(int module, unsigned flags, const char* help, const char* const* items,
+int WINAPI HostMessage(ModuleNumber module, DWORD flags, const char* help, const char* const* items,
                        int count, int buttons) {
   HostCall c("Message");
   c.module = module;
@@ -234,6 +426,11 @@ int WINAPI HostMessage(int module, unsigned flags, const char* help, const char*
   for (int i = 0; i < count; ++i)
     c.items.push_back(items[i] ? items[i] : "(null)");
   g_host.calls.push_back(c);
+  // The host draws no box of fewer than two items.
+  if (count < 2) {
+    g_host.protocolErrors.push_back("a message box of " + std::to_string(count) + " items");
+    return -1;
+  }
   if (buttons == 0)
     return 0;
   if (g_host.boxAnswers.empty())
@@ -243,14 +440,28 @@ int WINAPI HostMessage(int module, unsigned flags, const char* help, const char*
   return answer;
 }
 
-void SetItemText(FarDialogItem& item, const std::string& text) {
-  const std::size_t n = text.size() < sizeof item.Data - 1 ? text.size() : sizeof item.Data - 1;
-  std::memcpy(item.Data, text.data(), n);
-  item.Data[n] = '\0';
+// An item's text as the host reads it: within the item's 512 bytes.
+std::string ItemText(const DialogItem& item) {
+  std::size_t n = 0;
+  while (n < sizeof item.Data && item.Data[n] != '\0')
+    ++n;
+  return std::string(item.Data, n);
 }
 
-int WINAPI HostDialog(int module, int x1, int y1, int x2, int y2, const char* help,
-                      FarDialogItem* items, int count) {
+// Writes a text back into an item as the host does, with no length limit: a
+// text of 512 characters or more fills the item with no terminator.
+void WriteBackText(DialogItem& item, const std::string& text) {
+  const std::size_t n = text.size() < sizeof item.Data ? text.size() : sizeof item.Data;
+  std::memcpy(item.Data, text.data(), n);
+  if (n < sizeof item.Data)
+    item.Data[n] = '\0';
+}
+
+// Shows the dialog: the user edits the host's own copy of the texts and
+// check boxes, and when the dialog closes the host writes focus, flags,
+// default button, check states and every text back into the module's items.
+int WINAPI HostDialog(ModuleNumber module, int x1, int y1, int x2, int y2, const char* help,
+                      DialogItem* items, int count) {
   HostCall c("Dialog");
   c.module = module;
   c.x1 = x1;
@@ -258,26 +469,58 @@ int WINAPI HostDialog(int module, int x1, int y1, int x2, int y2, const char* he
   c.x2 = x2;
   c.y2 = y2;
   c.helpIsNull = help == nullptr;
-  c.dialogItems.assign(items, items + (count > 0 ? count : 0));
+  const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  c.dialogItems.assign(items, items + n);
+  // A showing the script did not foresee is closed with Esc.
   DialogAnswer answer;
   if (!g_host.dialogAnswers.empty()) {
     answer = g_host.dialogAnswers.front();
     g_host.dialogAnswers.pop_front();
+  } else {
+    g_host.protocolErrors.push_back("a showing of the dialog the script did not expect");
+    answer.result = -1;
+  }
+  std::vector<std::string> texts;
+  std::vector<int> selected;
+  int focus = -1;
+  for (std::size_t i = 0; i < n; ++i) {
+    texts.push_back(ItemText(items[i]));
+    selected.push_back(items[i].Selected);
+    if (focus < 0 && items[i].Focus != 0)
+      focus = static_cast<int>(i);
   }
   for (const auto& [index, text] : answer.texts) {
-    if (index >= 0 && index < count)
-      SetItemText(items[index], text);
+    if (index >= 0 && index < count) {
+      const auto type = items[index].Type;
+      if (type != kDiEdit && type != kDiPasswordEdit)
+        g_host.protocolErrors.push_back("the script types into item " + std::to_string(index) +
+                                        ", which is no edit line");
+      texts[static_cast<std::size_t>(index)] = text;
+      focus = index;
+    }
   }
   for (const auto& [index, state] : answer.checks) {
-    if (index >= 0 && index < count)
-      items[index].Selected = state;
+    if (index >= 0 && index < count) {
+      selected[static_cast<std::size_t>(index)] = state;
+      focus = index;
+    }
+  }
+  if (answer.result >= 0 && answer.result < count)
+    focus = answer.result;
+  for (std::size_t i = 0; i < n; ++i) {
+    DialogItem& item = items[i];
+    item.Focus = static_cast<int>(i) == focus ? 1 : 0;
+    item.Selected = selected[i];
+    item.Flags = c.dialogItems[i].Flags;
+    item.DefaultButton = c.dialogItems[i].DefaultButton;
+    WriteBackText(item, texts[i]);
   }
   c.number = answer.result;
   g_host.calls.push_back(c);
   return answer.result;
 }
 
-HostHandle WINAPI HostSaveScreen(int x1, int y1, int x2, int y2) {
+HANDLE WINAPI HostSaveScreen(int x1, int y1, int x2, int y2) {
   HostCall c("SaveScreen");
   c.x1 = x1;
   c.y1 = y1;
@@ -286,10 +529,10 @@ HostHandle WINAPI HostSaveScreen(int x1, int y1, int x2, int y2) {
   g_host.calls.push_back(c);
   const std::uintptr_t handle = g_host.nextSnapshot++;
   g_host.liveSnapshots.insert(handle);
-  return reinterpret_cast<HostHandle>(handle);
+  return reinterpret_cast<HANDLE>(handle);
 }
 
-void WINAPI HostRestoreScreen(HostHandle screen) {
+void WINAPI HostRestoreScreen(HANDLE screen) {
   g_host.calls.push_back(HostCall("RestoreScreen"));
   // A null handle restores the whole screen without a snapshot.
   if (screen == nullptr)
@@ -298,8 +541,11 @@ void WINAPI HostRestoreScreen(HostHandle screen) {
     g_host.protocolErrors.push_back("RestoreScreen of a snapshot that is not live");
 }
 
+// The viewer runs until the user leaves it, and the call returns then. On
+// closing, delete-on-close takes the file, and its folder when that is left
+// empty.
 int WINAPI HostViewer(const char* file, const char* title, int x1, int y1, int x2, int y2,
-                      unsigned flags) {
+                      DWORD flags) {
   HostCall c("Viewer");
   c.path = file ? file : "";
   c.title = title ? title : "";
@@ -309,23 +555,47 @@ int WINAPI HostViewer(const char* file, const char* title, int x1, int y1, int x
   c.y2 = y2;
   c.flags = flags;
   c.fileExisted = ReadWholeFile(c.path, c.content);
-  g_host.calls.push_back(c);
-  // The viewer is closed at once; with delete-on-close the file goes with it.
-  if (flags & kestrin::kViewerDeleteOnClose)
+  if (flags & kViewerDeleteOnClose) {
     DeleteFileA(c.path.c_str());
+    const std::size_t slash = c.path.find_last_of("\\/");
+    if (slash != std::string::npos)
+      c.folderRemoved = RemoveDirectoryA(c.path.substr(0, slash).c_str()) != 0;
+  }
+  c.simLogAtClose = SimLogSize();
+  g_host.calls.push_back(c);
   return 1;
 }
 
+// The editor answers for its whole state: every field of the information
+// record holds the editor's value, none of them the block's but its own two.
 int WINAPI HostEditorControl(int command, void* param) {
-  if (command == kestrin::kEditorGetInfo) {
+  if (command == kEditorGetInfo) {
     g_host.calls.push_back(HostCall("EditorInfo"));
-    auto* info = static_cast<EditorInfo*>(param);
+    auto* info = static_cast<EditorInformation*>(param);
+    std::memset(static_cast<void*>(info), 0, sizeof *info);
+    info->EditorID = 3;
+    info->FileName = "C:\\work\\query.c";
+    info->WindowSizeX = 80;
+    info->WindowSizeY = 25;
+    info->TotalLines = static_cast<int>(g_host.lines.size());
+    info->CurLine = static_cast<int>(g_host.lines.size()) - 1;
+    info->CurPos = 9;
+    info->CurTabPos = 9;
+    info->TopScreenLine = 0;
+    info->LeftPos = 5;
+    info->Overtype = 0;
     info->BlockType = g_host.blockType;
     info->BlockStartLine = g_host.blockStartLine;
+    info->AnsiMode = 1;
+    info->TableNum = -1;
+    info->Options = 0x1F;
+    info->TabSize = 8;
+    info->BookMarkCount = 10;
+    info->CurState = 2;
     return 1;
   }
-  if (command == kestrin::kEditorGetString) {
-    auto* line = static_cast<EditorGetString*>(param);
+  if (command == kEditorGetString) {
+    auto* line = static_cast<EditorLineRecord*>(param);
     HostCall c("EditorLine");
     c.number = line->StringNumber;
     g_host.calls.push_back(c);
@@ -363,12 +633,13 @@ std::vector<HostCall> Boxes() {
   return out;
 }
 
-// The editor holds `text`, every line wholly selected, and one line below
-// the block that is not.
+// The editor holds `text`, every line wholly selected, and one line above
+// and one below the block that are not.
 void SelectLines(const std::vector<std::string>& text) {
   g_host.blockType = 1;
-  g_host.blockStartLine = 0;
+  g_host.blockStartLine = 1;
   g_host.lines.clear();
+  g_host.lines.push_back({"/* above the block */", -1, -1});
   for (const std::string& t : text)
     g_host.lines.push_back({t, 0, -1});
   g_host.lines.push_back({"after the block", -1, -1});
@@ -565,6 +836,80 @@ int CountRowsV7(const char* connect, const char* sql, std::string& why) {
   return rows;
 }
 
+// The current calls the host queries the server with, as the client library
+// exports them (the platform's C convention).
+namespace oci {
+using ub2 = unsigned short;
+using ub4 = unsigned int;
+using sb4 = int;
+using sword = int;
+using OraText = unsigned char;
+constexpr sword kSuccess = 0;
+constexpr sword kSuccessWithInfo = 1;
+constexpr sword kNoData = 100;
+constexpr ub4 kDefault = 0;
+constexpr ub4 kNativeSyntax = 1;
+constexpr ub2 kFetchNext = 2;
+constexpr ub4 kHtypeEnv = 1;
+constexpr ub4 kHtypeError = 2;
+constexpr ub2 kSqltStr = 5;
+
+struct Calls {
+  sword(__cdecl* envCreate)(void** env, ub4 mode, void* context, void* malloc, void* realloc,
+                            void* free, std::size_t extra, void** user) = nullptr;
+  sword(__cdecl* handleAlloc)(const void* parent, void** handle, ub4 type, std::size_t extra,
+                              void** user) = nullptr;
+  sword(__cdecl* handleFree)(void* handle, ub4 type) = nullptr;
+  sword(__cdecl* logon)(void* env, void* error, void** service, const OraText* user, ub4 userLength,
+                        const OraText* password, ub4 passwordLength, const OraText* database,
+                        ub4 databaseLength) = nullptr;
+  sword(__cdecl* logoff)(void* service, void* error) = nullptr;
+  sword(__cdecl* stmtPrepare2)(void* service, void** statement, void* error, const OraText* text,
+                               ub4 textLength, const OraText* key, ub4 keyLength, ub4 language,
+                               ub4 mode) = nullptr;
+  sword(__cdecl* stmtRelease)(void* statement, void* error, const OraText* key, ub4 keyLength,
+                              ub4 mode) = nullptr;
+  sword(__cdecl* stmtExecute)(void* service, void* statement, void* error, ub4 iterations,
+                              ub4 rowOffset, const void* snapIn, void* snapOut, ub4 mode) = nullptr;
+  sword(__cdecl* defineByPos)(void* statement, void** define, void* error, ub4 position,
+                              void* value, sb4 valueSize, ub2 type, void* indicator,
+                              ub2* returnLength, ub2* returnCode, ub4 mode) = nullptr;
+  sword(__cdecl* stmtFetch2)(void* statement, void* error, ub4 rows, ub2 orientation, sb4 offset,
+                             ub4 mode) = nullptr;
+};
+
+// Binds every call of `c` by name in `library`; the name of the first one
+// missing, or null.
+const char* Bind(HMODULE library, Calls& c) {
+  const auto bind = [library](auto& entry, const char* name) {
+    entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(
+        reinterpret_cast<void*>(GetProcAddress(library, name)));
+    return entry != nullptr;
+  };
+  if (!bind(c.envCreate, "OCIEnvCreate"))
+    return "OCIEnvCreate";
+  if (!bind(c.handleAlloc, "OCIHandleAlloc"))
+    return "OCIHandleAlloc";
+  if (!bind(c.handleFree, "OCIHandleFree"))
+    return "OCIHandleFree";
+  if (!bind(c.logon, "OCILogon"))
+    return "OCILogon";
+  if (!bind(c.logoff, "OCILogoff"))
+    return "OCILogoff";
+  if (!bind(c.stmtPrepare2, "OCIStmtPrepare2"))
+    return "OCIStmtPrepare2";
+  if (!bind(c.stmtRelease, "OCIStmtRelease"))
+    return "OCIStmtRelease";
+  if (!bind(c.stmtExecute, "OCIStmtExecute"))
+    return "OCIStmtExecute";
+  if (!bind(c.defineByPos, "OCIDefineByPos"))
+    return "OCIDefineByPos";
+  if (!bind(c.stmtFetch2, "OCIStmtFetch2"))
+    return "OCIStmtFetch2";
+  return nullptr;
+}
+}  // namespace oci
+
 // Counts the rows of `sql` (one text column) as `user` over the current
 // calls of the loaded oci.dll. Returns -1 with `why` set when the query
 // could not be run.
@@ -575,35 +920,28 @@ int CountRowsCurrent(const std::string& user, const std::string& password, const
     why = "oci.dll is not loaded";
     return -1;
   }
-  // The project's own declarations of the current calls, bound by name.
-  void* entries[kCurrentCallCount] = {};
-  for (std::size_t i = 0; i < kCurrentCallCount; ++i) {
-    entries[i] = reinterpret_cast<void*>(GetProcAddress(library, kCurrentCallNames[i]));
-    if (entries[i] == nullptr) {
-      why = std::string("oci.dll lacks ") + kCurrentCallNames[i];
-      return -1;
-    }
+  oci::Calls c;
+  if (const char* missing = oci::Bind(library, c)) {
+    why = std::string("oci.dll lacks ") + missing;
+    return -1;
   }
-  CurrentCalls c;
-  AssignCurrentCalls(c, entries);
-  oci::Env* env = nullptr;
-  void* error = nullptr;
+  void* env = nullptr;
+  void* err = nullptr;
   if (c.envCreate(&env, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0, nullptr) !=
           oci::kSuccess ||
-      c.handleAlloc(env, &error, oci::kHtypeError, 0, nullptr) != oci::kSuccess) {
+      c.handleAlloc(env, &err, oci::kHtypeError, 0, nullptr) != oci::kSuccess) {
     why = "no environment or error handle";
     if (env != nullptr)
       c.handleFree(env, oci::kHtypeEnv);
     return -1;
   }
-  auto* err = static_cast<oci::Error*>(error);
   const auto text = [](const std::string& t) {
     return reinterpret_cast<const oci::OraText*>(t.data());
   };
   int rows = -1;
-  oci::SvcCtx* service = nullptr;
-  oci::Stmt* statement = nullptr;
-  oci::Define* column = nullptr;
+  void* service = nullptr;
+  void* statement = nullptr;
+  void* column = nullptr;
   char value[512] = {};
   std::int16_t indicator = 0;
   const std::string query = sql;
@@ -797,10 +1135,11 @@ bool LoadModule(LoadedModule& m) {
 
   // The record lives only for the call, and is scribbled over afterwards:
   // the module must keep its own copy.
-  auto* record = new PluginStartupInfo{};
-  record->StructSize = sizeof(PluginStartupInfo);
+  // It is as long as the host's own, and says so.
+  auto* record = new StartupInfo{};
+  record->StructSize = sizeof(StartupInfo);
   GetModuleFileNameA(m.library, record->ModuleName, sizeof record->ModuleName - 1);
-  record->ModuleNumber = kModuleNumber;
+  record->Number = kModuleNumber;
   record->RootKey = g_rootKey.c_str();
   record->Dialog = HostDialog;
   record->Message = HostMessage;
@@ -825,26 +1164,46 @@ void UnloadModule(LoadedModule& m) {
   Check(LoadedLibraries().empty(), "no client library is left loaded", LoadedLibraries());
 }
 
+// Whether every GetMsg, Message and Dialog call of `calls` passed the module
+// number back bit for bit; `detail` names the first that did not.
+bool ModuleNumbersKept(const std::vector<HostCall>& calls, std::string& detail) {
+  int checked = 0;
+  for (const HostCall& c : calls) {
+    if (c.kind != "GetMsg" && c.kind != "Message" && c.kind != "Dialog")
+      continue;
+    ++checked;
+    if (c.module != kModuleNumber) {
+      char shown[64];
+      std::snprintf(shown, sizeof shown, "%s passed %#llx, not %#llx", c.kind.c_str(),
+                    static_cast<unsigned long long>(static_cast<std::uintptr_t>(c.module)),
+                    static_cast<unsigned long long>(static_cast<std::uintptr_t>(kModuleNumber)));
+      detail = shown;
+      return false;
+    }
+  }
+  detail = std::to_string(checked) + " calls";
+  return checked > 0;
+}
+
 // Runs one explain command from the editor with the script set up, and
 // checks what every command must leave: the invalid handle, every snapshot
 // restored, the module number on every message service call, no help topic.
 void RunCommand(LoadedModule& m) {
   g_host.calls.clear();
   g_host.protocolErrors.clear();
-  const HostHandle result = m.openPlugin(5, 0);
+  const HANDLE result = m.openPlugin(kOpenFromEditor, 0);
   Check(result == INVALID_HANDLE_VALUE, "OpenPlugin returns the invalid handle");
   Check(g_host.liveSnapshots.empty(), "every screen snapshot is restored",
         std::to_string(g_host.liveSnapshots.size()) + " left");
   g_host.liveSnapshots.clear();
-  bool numbers = true;
   bool helps = true;
   for (const HostCall& c : g_host.calls) {
-    if (c.kind == "GetMsg" || c.kind == "Message" || c.kind == "Dialog")
-      numbers = numbers && c.module == kModuleNumber;
     if (c.kind == "Message" || c.kind == "Dialog")
       helps = helps && c.helpIsNull;
   }
-  Check(numbers, "the host's module number is passed to its services");
+  std::string numbers;
+  Check(ModuleNumbersKept(g_host.calls, numbers),
+        "the host's module number comes back whole in every GetMsg, Message and Dialog", numbers);
   Check(helps, "no help topic is passed");
   std::string errors;
   for (const std::string& e : g_host.protocolErrors)
@@ -882,17 +1241,33 @@ const std::vector<std::string>* FindSimCall(const std::vector<std::vector<std::s
 
 // --- The scenarios ------------------------------------------------------------------
 
+// The host presets the whole record, as long as its own, and reads back
+// only the fields the plugin owns.
 void MenuScenario(LoadedModule& m) {
   g_scenario = "menu";
   g_host.calls.clear();
-  PluginInfo info{};
+  struct {
+    PluginInformation info;
+    unsigned char after[64];
+  } record;
+  std::memset(static_cast<void*>(&record), 0xEE, sizeof record);
+  PluginInformation& info = record.info;
   const auto* diskSentinel = reinterpret_cast<const char* const*>(std::uintptr_t{0x1234});
+  auto* numbersSentinel = reinterpret_cast<int*>(std::uintptr_t{0x2345});
+  const auto* configSentinel = reinterpret_cast<const char* const*>(std::uintptr_t{0x3456});
   const char* prefixSentinel = "prefix kept";
   info.StructSize = sizeof info;
+  info.Flags = 0;
   info.DiskMenuStrings = diskSentinel;
+  info.DiskMenuNumbers = numbersSentinel;
+  info.DiskMenuStringsNumber = 0;
+  info.PluginMenuStrings = nullptr;
+  info.PluginMenuStringsNumber = 0;
+  info.PluginConfigStrings = configSentinel;
+  info.PluginConfigStringsNumber = 0;
   info.CommandPrefix = prefixSentinel;
+  info.Reserved = 0x5A5A5A5A;
   m.getPluginInfo(&info);
-  Check(info.StructSize == static_cast<int>(sizeof(PluginInfo)), "the record's size is its own");
   Check(info.Flags == 6, "offered in the editor's menu only (flags 6)",
         "flags " + std::to_string(info.Flags));
   Check(info.PluginMenuStringsNumber == 1 && info.PluginMenuStrings != nullptr &&
@@ -900,11 +1275,20 @@ void MenuScenario(LoadedModule& m) {
         "one menu item, titled " + Shown(Msg(kMsgTitle)));
   Check(info.DiskMenuStringsNumber == 0 && info.PluginConfigStringsNumber == 0,
         "no disk-menu and no configuration item");
-  Check(info.DiskMenuStrings == diskSentinel && info.CommandPrefix == prefixSentinel,
+  Check(info.DiskMenuStrings == diskSentinel && info.DiskMenuNumbers == numbersSentinel &&
+            info.PluginConfigStrings == configSentinel && info.CommandPrefix == prefixSentinel &&
+            info.Reserved == 0x5A5A5A5A,
         "the fields it does not own keep what the host put there");
+  bool untouched = true;
+  for (unsigned char b : record.after)
+    untouched = untouched && b == 0xEE;
+  Check(untouched,
+        "nothing is written past the host's " + std::to_string(sizeof info) + "-byte record");
   const auto asked = CallsOf("GetMsg");
   Check(asked.size() == 1 && asked[0].number == kMsgTitle,
         "the title message is asked for the item");
+  std::string numbers;
+  Check(ModuleNumbersKept(g_host.calls, numbers), "the module number comes back whole", numbers);
 }
 
 void NoBlockScenario(LoadedModule& m) {
@@ -1101,10 +1485,54 @@ void FullCommandScenario(LoadedModule& m) {
             CountSimCalls(log, g_round->logoff) == 1,
         g_round->logon + " as " + Shown(detail) + ", and " + g_round->logoff +
             " at the end (auto-disconnect)");
+  if (views.size() == 1) {
+    // The viewer held the command until it was closed: the stages after it
+    // ran then.
+    Check(views[0].simLogAtClose >= logStart &&
+              CountSimCalls(SimCallsSince(views[0].simLogAtClose), g_round->logoff) == 1,
+          "the auto-disconnect ran after the viewer was closed");
+    Check(views[0].folderRemoved, "closing the viewer took the emptied report folder with it");
+  }
   std::string why;
   const int rows = CountRows("SCOTT", "tiger", "select statement_id from plan_table", why);
   Check(rows == 0, "the plan table holds no rows afterwards",
         rows < 0 ? why : std::to_string(rows) + " rows");
+}
+
+// An alias longer than an item's text comes back from the host filling the
+// item, with no terminator: the module takes no more than the item holds and
+// refuses the input (the connect string cannot hold it), and the dialog comes
+// back; with the alias emptied the command runs.
+void LongAliasScenario(LoadedModule& m) {
+  g_scenario = "600-character alias";
+  const std::size_t logStart = SimLogSize();
+  SelectLines({"select * from emp"});
+  DialogAnswer typed = Logon("SCOTT", "tiger");
+  typed.texts.emplace_back(kItemAlias, std::string(600, 'a'));
+  DialogAnswer shortened;
+  shortened.texts = {{kItemAlias, ""}};
+  g_host.dialogAnswers = {typed, shortened};
+  RunCommand(m);
+  const auto boxes = Boxes();
+  const std::vector<std::string> refusal = {Msg(kMsgTitle), "",         Msg(kMsgBadUser), "",
+                                            "\x01",         Msg(kMsgOk)};
+  Check(boxes.size() == 1 && boxes[0].flags == 1 && boxes[0].items == refusal,
+        "the input is refused with " + Shown(Msg(kMsgBadUser)),
+        boxes.empty() ? "no box" : JoinItems(boxes[0]));
+  const auto dialogs = CallsOf("Dialog");
+  if (Check(dialogs.size() == 2 && dialogs[1].dialogItems.size() == kDialogItems,
+            "the dialog comes back")) {
+    const std::string alias = ItemText(dialogs[1].dialogItems[kItemAlias]);
+    Check(alias.size() >= 511 && alias.find_first_not_of('a') == std::string::npos,
+          "with the alias as far as the item holds it", std::to_string(alias.size()) + " bytes");
+  }
+  const auto views = CallsOf("Viewer");
+  Check(views.size() == 1 && views[0].fileExisted, "then the command runs to its report");
+  const auto log = SimCallsSince(logStart);
+  Check(CountSimCalls(log, g_round->logon) == 1 &&
+            FindSimCall(log, g_round->logon, LogonDetail("SCOTT", "tiger")) != nullptr,
+        "one logon, without the alias");
+  Seen("the boxes", MessagesShown());
 }
 
 void CheckSettingsKey(std::uint32_t autoDisconnect) {
@@ -1172,8 +1600,11 @@ void KeptSessionScenario(LoadedModule& m) {
   RunCommand(m);
   log = SimCallsSince(logStart);
   views = CallsOf("Viewer");
-  if (Check(views.size() == 1, "the second command's report is shown"))
+  if (Check(views.size() == 1, "the second command's report is shown")) {
+    Check(views[0].fileExisted && Contains(views[0].content, "SELECT STATEMENT"),
+          "the report folder the viewer removed was made again for it");
     Seen("the second report", views[0].content);
+  }
   std::vector<std::string> starts = r.sessionCalls;
   starts.push_back(r.logoff);
   std::string names;
@@ -1210,13 +1641,7 @@ void ReadBackScenario(LoadedModule& m) {
              "the dialog is shown with its 21 items"))
     return;
   const auto& items = dialogs[0].dialogItems;
-  auto text = [&](int i) {
-    const FarDialogItem& item = items[static_cast<std::size_t>(i)];
-    std::size_t n = 0;
-    while (n < sizeof item.Data && item.Data[n] != '\0')
-      ++n;
-    return std::string(item.Data, n);
-  };
+  auto text = [&](int i) { return ItemText(items[static_cast<std::size_t>(i)]); };
   Check(text(kItemUser) == "SCOTT", "the user comes from the registry", Shown(text(kItemUser)));
   Check(text(kItemAlias).empty(), "the alias comes from the registry", Shown(text(kItemAlias)));
   Check(text(kItemPlanTable) == "plan_table", "the plan table comes from the registry",
@@ -1257,6 +1682,7 @@ void PlayRound(Round& round) {
     if (PlaceLibraries(round.v7, round.current)) {
       LogonErrorScenario(module);
       FullCommandScenario(module);
+      LongAliasScenario(module);
       RegistryScenario();
       KeptSessionScenario(module);
       if (round.fallback)

@@ -22,4 +22,18 @@ while read -r name; do
   fi
 done < <("$objdump" -p "$dll" | awk '/DLL Name:/{print $3}')
 
+# The C++ library's exception and string machinery has no place in the
+# module: one call that can throw (a substr's range check, a std::string)
+# links in hundreds of string and error-category symbols and some 90 KB.
+# Checked where the DLL still has its symbol table (the build's DLL).
+if [ -n "$("$arch-w64-mingw32-nm" "$dll" 2>/dev/null | head -n 1)" ]; then
+  pulled=$("$arch-w64-mingw32-nm" "$dll" |
+    grep -oE '_?_ZSt[0-9]+__throw_[a-z_]+|_?_ZNS[st]7__cxx1112basic_string|_?_ZNSs[A-Za-z0-9_]*|_?_ZNSt11logic_error|_?_ZNSt3_V214error_category' |
+    sort -u | head -n 5 | tr '\n' ' ' || true)
+  if [ -n "$pulled" ]; then
+    echo "check-dll: $dll links the C++ library's exception and string machinery: $pulled" >&2
+    exit 1
+  fi
+fi
+
 echo "check-dll: $dll ($arch) exports the four entry points and imports only system DLLs"

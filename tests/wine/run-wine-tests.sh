@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The Windows module's end-to-end scenarios under Wine, twice:
-#   - the 64-bit build of the same sources under wine64 (fast; proves the
-#     Win32 layer), and
-#   - the 32-bit kestrin.dll itself, the product, under 32-bit Wine, which
-#     this machine runs through qemu-i386 (proves calling conventions, export
-#     names and record offsets).
+# The Windows module's end-to-end scenarios under Wine, twice, each against a
+# test host laid out as FAR 3 is on that architecture:
+#   - the 64-bit kestrin.dll (64-bit FAR 3) under wine64, and
+#   - the 32-bit kestrin.dll (FAR 1.7x, 32-bit FAR 3) under 32-bit Wine, which
+#     this machine runs through qemu-i386;
+# each proves calling conventions, export names and record offsets.
 # Each pass copies the test host, kestrin.dll and the language file into one
 # folder, with the client libraries where the module cannot find them: the
 # simulated server built as OCIW32.dll in v7/, built as oci.dll in current/,
@@ -15,6 +15,9 @@
 # its own, runs the host once in it (all scenarios in that one Wine process,
 # since a Wine start is slow under the emulation), and removes the prefix
 # afterwards.
+#
+# KESTRIN_WINE_PASSES ("64 32" by default) names the passes to run, for a
+# quicker look at one of them by hand.
 #
 # A 32-bit pass that cannot run here (no wine32, no emulation, not root) is
 # reported as skipped, never as passed; with KESTRIN_REQUIRE_WINE32=1 a skip
@@ -39,6 +42,7 @@ unset DISPLAY WAYLAND_DISPLAY
 export QEMU_RESERVED_VA=${QEMU_RESERVED_VA:-0x81000000}
 
 jobs=${KESTRIN_JOBS:-2}
+passes=" ${KESTRIN_WINE_PASSES:-64 32} "
 limit=${KESTRIN_WINE_TIMEOUT:-1200}
 wineserver=/usr/lib/wine/wineserver
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrin-wine.XXXXXX")
@@ -160,24 +164,28 @@ failed=0
 summary=()
 
 echo "-- building the Windows test host, module and simulated server (win64, win32)"
-build win64
-build win32
+[[ $passes != *" 64 "* ]] || build win64
+[[ $passes != *" 32 "* ]] || build win32
 
-echo "== Wine, 64-bit pass (wine64)"
-if [ ! -x /usr/lib/wine/wine64 ]; then
-  echo "wine64 is not installed: run scripts/setup.sh" >&2
-  exit 1
+if [[ $passes == *" 64 "* ]]; then
+  echo "== Wine, 64-bit pass (wine64)"
+  if [ ! -x /usr/lib/wine/wine64 ]; then
+    echo "wine64 is not installed: run scripts/setup.sh" >&2
+    exit 1
+  fi
+  record_pass 64-bit wine64 win64 win64 /usr/lib/wine/wine64
 fi
-record_pass 64-bit wine64 win64 win64 /usr/lib/wine/wine64
 
-echo "== Wine, 32-bit pass (wine32 under qemu-i386)"
-if reason=$(tests/wine/i386-emulation.sh); then
-  record_pass 32-bit wine32 win32 win32 /usr/lib/wine/wine
-else
-  echo "32-bit pass SKIPPED, not run: $reason"
-  summary+=("32-bit pass: SKIPPED (not run): $reason")
-  if [ "${KESTRIN_REQUIRE_WINE32:-0}" = 1 ]; then
-    failed=1
+if [[ $passes == *" 32 "* ]]; then
+  echo "== Wine, 32-bit pass (wine32 under qemu-i386)"
+  if reason=$(tests/wine/i386-emulation.sh); then
+    record_pass 32-bit wine32 win32 win32 /usr/lib/wine/wine
+  else
+    echo "32-bit pass SKIPPED, not run: $reason"
+    summary+=("32-bit pass: SKIPPED (not run): $reason")
+    if [ "${KESTRIN_REQUIRE_WINE32:-0}" = 1 ]; then
+      failed=1
+    fi
   fi
 fi
 
