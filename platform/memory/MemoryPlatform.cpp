@@ -350,6 +350,15 @@ LibraryHandle MemoryPlatform::OpenLibrary(const char* name) {
   return &*found;
 }
 
+LibraryHandle MemoryPlatform::OpenLibraryBesideModule(const char* name) {
+  // A name that is not there leaves the reason of the failure before.
+  const auto found = libraries.find(moduleFolder + name);
+  if (found == libraries.end())
+    return nullptr;
+  ++openLibraries_;
+  return &*found;
+}
+
 void* MemoryPlatform::FindSymbol(LibraryHandle library, const char* name) {
   auto& entry = *static_cast<std::pair<const std::string, Library>*>(library);
   const auto found = entry.second.symbols.find(name);
