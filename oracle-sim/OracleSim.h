@@ -117,8 +117,9 @@ struct CallRecord {
   std::string name;      // "olog", "oparse", ..., "OCILogon", "OCIStmtPrepare2", ...
   std::string sql;       // oparse, OCIStmtPrepare2: the statement's text
   std::string user;      // olog: the user-name argument (the connect string) as given;
-                         // OCILogon: the user name
-  std::string database;  // OCILogon: the database argument
+                         // OCILogon: the user name; OCISessionBegin: the user begun as
+  std::string database;  // OCILogon: the database argument; OCIServerAttach and
+                         // OCISessionBegin: the alias attached to
   int position = 0;      // odefin, OCIDefineByPos
   int bufferLength = 0;  // odefin, OCIDefineByPos
   int type = 0;          // odefin, OCIDefineByPos: the external type

@@ -30,8 +30,11 @@ std::string Detail(const CallRecord& r) {
   if (r.name == "olog") {
     return r.user;
   }
-  if (r.name == "OCILogon") {
+  if (r.name == "OCILogon" || r.name == "OCISessionBegin") {
     return r.database.empty() ? r.user : r.user + "@" + r.database;
+  }
+  if (r.name == "OCIServerAttach") {
+    return r.database;
   }
   if (r.name == "odefin" || r.name == "OCIDefineByPos") {
     return std::to_string(r.position) + " " + std::to_string(r.bufferLength) + " " +
