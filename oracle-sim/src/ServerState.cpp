@@ -36,6 +36,9 @@ std::string Detail(const CallRecord& r) {
   if (r.name == "OCIServerAttach") {
     return r.database;
   }
+  if (r.name == "OCIStmtExecute" && r.mode != 0) {
+    return "mode " + std::to_string(r.mode);
+  }
   if (r.name == "odefin" || r.name == "OCIDefineByPos") {
     return std::to_string(r.position) + " " + std::to_string(r.bufferLength) + " " +
            std::to_string(r.type);
