@@ -60,11 +60,11 @@ class OracleClient {
   // Parses NUL-terminated SQL (deferred, version-7 language rules).
   int Parse(OracleSession& session, const char* sql);
   // Executes the parsed statement. With CommitFollows::Yes the caller says
-  // it commits right after a successful execute: the version-7 calls send
-  // the same oexec and then ocom regardless, the current calls commit with
-  // the execute itself (one round trip less) and the Commit that follows
-  // sends nothing. A failed statement commits nothing either way, and a
-  // Commit after it is sent on its own.
+  // it commits right after a successful execute: the version-7 calls take
+  // no notice (oexec, and the caller's Commit sends ocom as ever); the
+  // current calls commit with the execute itself, one round trip less, and
+  // the Commit that follows sends nothing. A failed statement commits
+  // nothing either way, and a Commit after it is sent on its own.
   int Execute(OracleSession& session, CommitFollows follows = CommitFollows::No);
   // Defines output column `position` into `buffer` of `length` bytes as
   // external type `type`.
