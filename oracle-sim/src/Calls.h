@@ -91,6 +91,16 @@ oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIErrorGet(void* handle, oci::ub4 recor
                                                     oci::OraText* sqlstate, oci::sb4* errorCode,
                                                     oci::OraText* buffer, oci::ub4 bufferSize,
                                                     oci::ub4 type);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIServerAttach(oci::Server* srv, oci::Error* err,
+                                                        const oci::OraText* dblink,
+                                                        oci::sb4 dblinkLength, oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIServerDetach(oci::Server* srv, oci::Error* err,
+                                                        oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCISessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                                        oci::Session* usrhp, oci::ub4 credentials,
+                                                        oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCISessionEnd(oci::SvcCtx* svc, oci::Error* err,
+                                                      oci::Session* usrhp, oci::ub4 mode);
 }
 
 }  // namespace kestrin

@@ -115,4 +115,32 @@ KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIErrorGet(void* handle, oci::ub
                                           bufferSize, type);
 }
 
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIServerAttach(oci::Server* srv, oci::Error* err,
+                                                               const oci::OraText* dblink,
+                                                               oci::sb4 dblinkLength,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIServerAttach(srv, err, dblink, dblinkLength, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIServerDetach(oci::Server* srv, oci::Error* err,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIServerDetach(srv, err, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCISessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                                               oci::Session* usrhp,
+                                                               oci::ub4 credentials,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCISessionBegin(svc, err, usrhp, credentials, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCISessionEnd(oci::SvcCtx* svc, oci::Error* err,
+                                                             oci::Session* usrhp, oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCISessionEnd(svc, err, usrhp, mode);
+}
+
 }  // extern "C"

@@ -75,6 +75,10 @@ bool ClientLibrary::TryLibrary(const char* name, ClientApi wanted, Attempt& atte
     SetText(attempt.reason, WithoutName(View(text), name));
   };
   LibraryHandle library = platform_.OpenLibrary(name);
+  // A user may unzip a client into the plugin's own folder rather than
+  // put it on PATH.
+  if (library == nullptr && search_ == LibrarySearch::Windows)
+    library = platform_.OpenLibraryBesideModule(name);
   if (library == nullptr) {
     keepReason();
     return false;

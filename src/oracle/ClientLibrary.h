@@ -3,7 +3,9 @@
 // loader and its one failure policy:
 //
 // - Where to look depends on the system. On Windows: OCIW32.dll with the
-//   version-7 calls by ordinal, then oci.dll with the current calls by name.
+//   version-7 calls by ordinal, then oci.dll with the current calls by name,
+//   each where the system looks for it (never the current directory) and
+//   then in the module's own folder.
 //   Elsewhere: the library KESTRIN_OCI_LIBRARY names, else libclntsh.so, its
 //   versioned names and $ORACLE_HOME/lib/libclntsh.so; in each, the
 //   version-7 calls by name first, then the current calls.

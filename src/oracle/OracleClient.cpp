@@ -75,8 +75,8 @@ int OracleClient::Parse(OracleSession& s, const char* sql) {
   KESTRIN_DISPATCH(s.Cursor, current_.Parse(s, sql), calls_.oparse(&s.Cursor, sql, -1, 1, 1))
 }
 
-int OracleClient::Execute(OracleSession& s) {
-  KESTRIN_DISPATCH(s.Cursor, current_.Execute(s), calls_.oexec(&s.Cursor))
+int OracleClient::Execute(OracleSession& s, CommitFollows follows) {
+  KESTRIN_DISPATCH(s.Cursor, current_.Execute(s, follows), calls_.oexec(&s.Cursor))
 }
 
 int OracleClient::Define(OracleSession& s, int position, void* buffer, int length, int type) {

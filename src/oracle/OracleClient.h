@@ -51,14 +51,21 @@ class OracleClient {
   ClientApi Api() const { return api_; }
 
   // Logs on with the connect string (the version-7 calls take it whole as
-  // the user name). Returns 0 or the error number.
+  // the user name; the current calls split it, and log "/" and "/@alias" on
+  // with external credentials). Returns 0 or the error number.
   int Logon(OracleSession& session, const char* connectString);
   // Opens the session's cursor. Returns 0, else non-zero with the error
   // number in the cursor's return code.
   int OpenCursor(OracleSession& session);
   // Parses NUL-terminated SQL (deferred, version-7 language rules).
   int Parse(OracleSession& session, const char* sql);
-  int Execute(OracleSession& session);
+  // Executes the parsed statement. With CommitFollows::Yes the caller says
+  // it commits right after a successful execute: the version-7 calls take
+  // no notice (oexec, and the caller's Commit sends ocom as ever); the
+  // current calls commit with the execute itself, one round trip less, and
+  // the Commit that follows sends nothing. A failed statement commits
+  // nothing either way, and a Commit after it is sent on its own.
+  int Execute(OracleSession& session, CommitFollows follows = CommitFollows::No);
   // Defines output column `position` into `buffer` of `length` bytes as
   // external type `type`.
   int Define(OracleSession& session, int position, void* buffer, int length, int type);

@@ -8,7 +8,9 @@
 // failure path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +29,12 @@ namespace {
 struct Scenario {
   const char* name;
   std::map<std::string, std::uint32_t> settings;  // numbers stored before the first command
-  bool heldSession = false;   // a first command leaves the session held; the second is swept
-  bool indexFails = false;    // the index report's query fails
-  bool dropQuestion = false;  // the user is asked whether to drop the table, and says yes
-  bool currentCalls = false;  // the client has the current calls only
+  bool heldSession = false;    // a first command leaves the session held; the second is swept
+  bool indexFails = false;     // the index report's query fails
+  bool dropQuestion = false;   // the user is asked whether to drop the table, and says yes
+  bool currentCalls = false;   // the client has the current calls only
+  const char* user = nullptr;  // the user name stored before the first command ("/": external)
+  const char* alias = nullptr;
 };
 
 const char* const kPlanQuery = "CONNECT BY prior id = parent_id";
@@ -96,6 +100,10 @@ class World {
     RegistryKey k = memory.CreateKey(key.c_str());
     for (const auto& [name, value] : s.settings)
       memory.SetValue(k, name.c_str(), kRegDword, &value, sizeof value);
+    for (const auto& [name, text] : {std::pair{"User", s.user}, std::pair{"Alias", s.alias}}) {
+      if (text != nullptr)
+        memory.SetValue(k, name, kRegSz, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+    }
     memory.CloseKey(k);
     module = std::make_unique<Module>(platform);
     module->SetStartupInfo(&host.Record());
@@ -158,7 +166,7 @@ class World {
 // that differs from the one the command makes without it.
 bool MustTell(const std::string& client) {
   for (const char* quiet : {"oclose", "ologof", "oerhms", "OCIStmtRelease", "OCILogoff",
-                            "OCIHandleFree", "OCIErrorGet"}) {
+                            "OCIHandleFree", "OCIErrorGet", "OCISessionEnd", "OCIServerDetach"}) {
     if (client == quiet)
       return false;
   }
@@ -201,6 +209,11 @@ int Sweep(const Scenario& s) {
     baseline = w.Viewed();
     baselineBoxes = w.ButtonBoxes();
     EXPECT_FALSE(baseline.empty()) << "the command without failures shows its report";
+    if (s.user != nullptr && std::strcmp(s.user, "/") == 0 && !s.heldSession) {
+      const auto names = CallNames(w.oci);
+      EXPECT_NE(std::find(names.begin(), names.end(), "OCISessionBegin"), names.end())
+          << "the sweep covers the logon with external credentials";
+    }
     std::map<std::string, int> seen;
     for (const std::string& name : CallNames(w.oci))
       faults.push_back(Fault{name, PlatformCall::OpenKey, ++seen[name]});
@@ -294,7 +307,17 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "CurrentCallsIndexReportFails",
                  .settings = {},
                  .indexFails = true,
-                 .currentCalls = true}),
+                 .currentCalls = true},
+        Scenario{.name = "CurrentCallsExternalLogon",
+                 .settings = {},
+                 .currentCalls = true,
+                 .user = "/",
+                 .alias = "demo"},
+        Scenario{.name = "CurrentCallsExternalLogonHeldSession",
+                 .settings = {{"AutoDisconnect", 0}},
+                 .heldSession = true,
+                 .currentCalls = true,
+                 .user = "/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
