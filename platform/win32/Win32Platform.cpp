@@ -7,7 +7,9 @@
 #undef GetTempFileName
 
 #include <algorithm>
-#include <string>
+#include <array>
+#include <cstring>
+#include <string_view>
 
 #include "platform/win32/LibraryFolders.h"
 #include "text/TextWriter.h"
@@ -159,32 +161,38 @@ std::size_t Win32Platform::GetEnvironment(const char* name, char* buffer, std::s
 
 namespace {
 
-// A folder the system names, ending in a backslash; "" when it has none.
+// A folder the system names, written into `folder`; "" when it has none.
 template <typename Query>
-std::string SystemFolder(Query query) {
-  char folder[MAX_PATH + 1] = {};
-  const UINT length = query(folder, MAX_PATH);
-  return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+std::string_view SystemFolder(Query query, std::array<char, MAX_PATH + 1>& folder) {
+  const UINT length = query(folder.data(), MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::string_view()
+                                           : std::string_view(folder.data(), length);
 }
 
-// The folder of the file a module was loaded from; "" when it is not known.
-std::string ModuleFolder(HMODULE module) {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+// The folder of the file a module was loaded from, ending in its separator,
+// written into `path`; "" when it is not known.
+std::string_view ModuleFolder(HMODULE module, std::array<char, MAX_PATH + 1>& path) {
+  const DWORD length = ::GetModuleFileNameA(module, path.data(), MAX_PATH);
   if (length == 0 || length >= MAX_PATH)
-    return std::string();
-  std::string folder(path, length);
+    return std::string_view();
+  std::string_view folder(path.data(), length);
   const std::size_t slash = folder.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+  if (slash == std::string_view::npos)
+    return std::string_view();
+  folder.remove_suffix(folder.size() - slash - 1);
+  return folder;
 }
 
 // An object of the module's own, whose address names the module.
 const char kModuleAnchor = 0;
 
-bool IsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsFile(const char* path) {
+  const DWORD attributes = ::GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
+
+// The longest value an environment variable can hold, terminator included.
+constexpr DWORD kEnvironmentValueSize = 32767;
 
 }  // namespace
 
@@ -209,23 +217,23 @@ LibraryHandle Win32Platform::OpenLibrary(const char* name) {
   if (given.find_first_of("\\/:") != std::string_view::npos)
     return LoadFromPath(name);
 
-  // The system's search for a bare name, without the current directory.
-  std::string path;
-  const DWORD pathLength = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-  if (pathLength > 0) {
-    path.resize(pathLength);
-    const DWORD copied = ::GetEnvironmentVariableA("PATH", path.data(), pathLength);
-    path.resize(copied < pathLength ? copied : 0);
-  }
-  const std::vector<std::string> folders =
-      LibrarySearchFolders(ModuleFolder(nullptr), SystemFolder(::GetSystemDirectoryA),
-                           SystemFolder(::GetWindowsDirectoryA), path);
+  // The system's search for a bare name, without the current directory. The
+  // texts live on this frame: no allocation, whatever PATH holds.
+  std::array<char, kEnvironmentValueSize> path{};
+  const DWORD copied = ::GetEnvironmentVariableA("PATH", path.data(), kEnvironmentValueSize);
+  const std::string_view pathText(path.data(), copied < kEnvironmentValueSize ? copied : 0);
+  std::array<char, MAX_PATH + 1> program{};
+  std::array<char, MAX_PATH + 1> system{};
+  std::array<char, MAX_PATH + 1> windows{};
+  LibrarySearchFolders folders(ModuleFolder(nullptr, program),
+                               SystemFolder(::GetSystemDirectoryA, system),
+                               SystemFolder(::GetWindowsDirectoryA, windows), pathText);
+  std::array<char, MAX_PATH + 1> candidate{};
   DWORD firstFailure = 0;  // of a library found that would not load
-  for (const std::string& folder : folders) {
-    const std::string candidate = folder + name;
-    if (!IsFile(candidate))
+  while (folders.NextCandidate(given, candidate.data(), candidate.size())) {
+    if (!IsFile(candidate.data()))
       continue;
-    if (LibraryHandle library = LoadFromPath(candidate.c_str()))
+    if (LibraryHandle library = LoadFromPath(candidate.data()))
       return library;
     if (firstFailure == 0)
       firstFailure = libraryError_;
@@ -242,11 +250,17 @@ LibraryHandle Win32Platform::OpenLibraryBesideModule(const char* name) {
           &kModuleAnchor, &self)) {
     return nullptr;
   }
-  const std::string folder = ModuleFolder(self);
-  const std::string candidate = folder + name;
-  if (folder.empty() || !IsFile(candidate))
+  std::array<char, MAX_PATH + 1> path{};
+  const std::string_view folder = ModuleFolder(self, path);
+  const std::string_view file(name);
+  std::array<char, MAX_PATH + 1> candidate{};
+  if (folder.empty() || folder.size() + file.size() >= candidate.size())
     return nullptr;
-  return LoadFromPath(candidate.c_str());
+  std::memcpy(candidate.data(), folder.data(), folder.size());
+  std::memcpy(candidate.data() + folder.size(), file.data(), file.size());
+  if (!IsFile(candidate.data()))
+    return nullptr;
+  return LoadFromPath(candidate.data());
 }
 
 void* Win32Platform::FindSymbol(LibraryHandle library, const char* name) {

@@ -5,13 +5,26 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrin::test {
 namespace {
 
 using Folders = std::vector<std::string>;
+
+// Every folder the walk gives, as the candidate for an empty file name.
+Folders LibrarySearchFolders(std::string_view program, std::string_view system,
+                             std::string_view windows, std::string_view path) {
+  kestrin::LibrarySearchFolders walk(program, system, windows, path);
+  Folders folders;
+  char candidate[64];
+  while (walk.NextCandidate("", candidate, sizeof candidate))
+    folders.emplace_back(candidate);
+  return folders;
+}
 
 TEST(LibraryFoldersTest, TheSystemsOrderWithoutTheCurrentDirectory) {
   struct Case {
@@ -45,6 +58,21 @@ TEST(LibraryFoldersTest, TheSystemsOrderWithoutTheCurrentDirectory) {
 TEST(LibraryFoldersTest, FoldersTheSystemCouldNotNameAreLeftOut) {
   EXPECT_EQ(LibrarySearchFolders("", "", "C:\\Windows", "relative;C:\\x"),
             (Folders{"C:\\Windows\\", "C:\\x\\"}));
+}
+
+TEST(LibraryFoldersTest, ACandidateThatDoesNotFitItsBufferIsPassedOver) {
+  // With 20 bytes: 14 characters fit, 27 do not, 20 do not (no room for the
+  // terminator), 19 fill the buffer exactly.
+  kestrin::LibrarySearchFolders walk("C:\\Far", "C:\\Windows\\system32\\", "",
+                                     "D:\\xxxxxxxxx;D:\\xxxxxxxx");
+  char candidate[24];
+  std::memset(candidate, '#', sizeof candidate);
+  std::vector<std::string> given;
+  while (walk.NextCandidate("oci.dll", candidate, 20))
+    given.emplace_back(candidate);
+  EXPECT_EQ(given, (Folders{"C:\\Far\\oci.dll", "D:\\xxxxxxxx\\oci.dll"}));
+  for (std::size_t i = 20; i < sizeof candidate; ++i)
+    EXPECT_EQ(candidate[i], '#') << "written past the buffer at " << i;
 }
 
 TEST(LibraryFoldersTest, WhatIsAbsolute) {
