@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "BoxExplanations.h"
-#include "LanguageFile.h"
+#include "EnglishMessages.h"
 
 namespace kestrin::console {
 namespace {
 
 std::vector<std::string> English() {
-  std::vector<std::string> messages;
-  std::string error;
-  EXPECT_TRUE(lang::ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
-                                     messages, error))
-      << error;
-  return messages;
+  return testing::EnglishMessages(kMessagesNeeded);
 }
 
 MessageBoxSpec Box(std::vector<std::string> lines) {

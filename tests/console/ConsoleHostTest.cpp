@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConsoleHost.h"
-#include "LanguageFile.h"
+#include "EnglishMessages.h"
 #include "ModuleLoader.h"
 #include "ReportViewer.h"
 #include "SignalCleanup.h"
@@ -21,12 +21,7 @@ namespace kestrin::console {
 namespace {
 
 std::vector<std::string> English() {
-  std::vector<std::string> messages;
-  std::string error;
-  EXPECT_TRUE(lang::ReadLanguageFile(KESTRIN_SOURCE_DIR "/lang/kestrin_eng.lng", kMessagesNeeded,
-                                     messages, error))
-      << error;
-  return messages;
+  return testing::EnglishMessages(kMessagesNeeded);
 }
 
 // A scripted host over a two-line file, as a run with --yes has it.

@@ -31,15 +31,7 @@ expect_status 0 "vim on a C file"
 expect_same "$EXPECTED/payroll.txt" "$SCRATCH/out" "vim on a C file"
 
 # A Java file: the + between the string pieces is skipped too.
-cat >"$SCRATCH/Payroll.java" <<'SOURCE'
-class Payroll {
-  static final String QUERY =
-      "SELECT e.ename, e.sal " +  // who
-      "  FROM emp e " +           // the demo's table
-      " WHERE e.sal > 1000";      // leave out the trainees
-}
-SOURCE
-run_vim "$SCRATCH/Payroll.java" 3 5 java
+run_vim "$EXAMPLES/Payroll.java" 3 5 java
 expect_status 0 "vim on a Java file"
 expect_in "$(cat "$SCRATCH/out")" "SELECT STATEMENT" "vim on a Java file"
 expect_not_in "$(sed '/^$/q' "$SCRATCH/out")" "+" "vim on a Java file's statement"
@@ -49,7 +41,7 @@ if command -v python3 >/dev/null; then
   command=$(python3 -c 'import json, sys
 print(json.load(open(sys.argv[1]))["tasks"][0]["command"])' "$EDITORS/vscode-tasks.json")
   STATUS=0
-  KESTRIN_SELECTION=$(sed -n 3,5p "$SCRATCH/Payroll.java") KESTRIN_EXTENSION=.java \
+  KESTRIN_SELECTION=$(sed -n 3,5p "$EXAMPLES/Payroll.java") KESTRIN_EXTENSION=.java \
     bash -c "$command" >"$SCRATCH/out" 2>"$SCRATCH/err" || STATUS=$?
   expect_status 0 "VS Code's task"
   expect_in "$(cat "$SCRATCH/out")" "SELECT STATEMENT" "VS Code's task"

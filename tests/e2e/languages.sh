@@ -8,14 +8,7 @@ export KESTRIN_PASSWORD=tiger
 common=(--yes --user=scott --plan-table=plan_table --build=1 --drop=0 --auto-disconnect=1)
 statement="SELECT e.ename, e.sal FROM emp e WHERE e.sal > 1000"
 
-cat >"$SCRATCH/Payroll.java" <<'SOURCE'
-class Payroll {
-  static final String QUERY =
-      "SELECT e.ename, e.sal " +  // who
-      "  FROM emp e " +           // the demo's table
-      " WHERE e.sal > 1000";      // leave out the trainees
-}
-SOURCE
+cp "$EXAMPLES/Payroll.java" "$SCRATCH/"
 cat >"$SCRATCH/payroll.py" <<'SOURCE'
 # The payroll query.
 QUERY = ("SELECT e.ename, e.sal "  # who
