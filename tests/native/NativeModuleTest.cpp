@@ -1,0 +1,245 @@
+// The native module against a FAR 3 host laid out from the host's documented
+// records: its identity and menu item, the dialog's protocol, the boxes'
+// flags, the editor's UTF-16 lines (column blocks past a line's end), the
+// viewer and the settings store. Records are read and written at their
+// documented offsets, never through the module's declarations.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dialog/ConnectionDialog.h"
+#include "fakes/FakeNativeHost.h"
+#include "fakes/FakeOci.h"
+#include "fakes/FakePlatform.h"
+#include "native/NativeModule.h"
+
+namespace kestrin::test {
+namespace {
+
+namespace item = dialog_item;
+
+constexpr std::uint64_t kDifDefaultButton = 0x100000000ULL;
+constexpr std::uint64_t kDifFocus = 0x200000000ULL;
+
+template <typename T>
+T Get(const void* base, std::size_t offset) {
+  T value;
+  std::memcpy(&value, static_cast<const unsigned char*>(base) + offset, sizeof value);
+  return value;
+}
+
+struct NativeModuleTest : ::testing::Test {
+  FakeNativeHost host;
+  FakePlatform platform;
+  FakeOci oci;
+  std::unique_ptr<NativeModule> module = std::make_unique<NativeModule>(platform, &oci.Calls());
+  alignas(8) unsigned char global[96] = {};
+
+  void SetUp() override {
+    host.readFile = [this](const std::string& path) { return platform.FileContent(path); };
+    host.removeFile = [this](const std::string& path) { platform.memory.RemoveFile(path); };
+    // FAR zero-fills the record and presets its size.
+    std::size_t size = sizeof global;
+    std::memcpy(global, &size, sizeof size);
+    module->GetGlobalInfo(reinterpret_cast<far3::GlobalInfo*>(global));
+    std::memcpy(host.pluginGuid, global + 48, 16);
+    Start(FakeNativeHost::kStartupSize);
+    host.SelectLines({"select * from dual"});
+  }
+
+  void Start(std::size_t recordSize) {
+    module->SetStartupInfo(static_cast<const far3::PluginStartupInfo*>(host.Record(recordSize)));
+  }
+
+  void Open() {
+    alignas(8) unsigned char open[40] = {};
+    const std::size_t size = sizeof open;
+    const std::int32_t fromEditor = 5;
+    std::memcpy(open, &size, sizeof size);
+    std::memcpy(open + 8, &fromEditor, sizeof fromEditor);
+    EXPECT_EQ(module->Open(reinterpret_cast<const far3::OpenInfo*>(open)), nullptr);
+  }
+
+  // Types into the host's copy of the dialog and presses the run button.
+  static FakeNativeHost::DialogAnswer Confirm(std::string password, std::string alias = "") {
+    return [=](std::vector<NativeItem>& items) -> std::intptr_t {
+      items[item::Password].text = FakeWiden(password);
+      items[item::Alias].text = FakeWiden(alias);
+      return item::Run;
+    };
+  }
+
+  std::vector<NativeBox> BoxesWithButtons() const {
+    std::vector<NativeBox> out;
+    for (const NativeBox& box : host.boxes)
+      if (box.buttons > 0)
+        out.push_back(box);
+    return out;
+  }
+};
+
+TEST_F(NativeModuleTest, TellsFarItsIdentityTheOldestBuildAndOneEditorMenuItem) {
+  EXPECT_GE(Get<std::size_t>(global, 0), 96u);
+  EXPECT_EQ(Get<std::uint32_t>(global, 8), 3u);      // MinFarVersion.Major
+  EXPECT_EQ(Get<std::uint32_t>(global, 12), 0u);     // Minor
+  EXPECT_EQ(Get<std::uint32_t>(global, 16), 0u);     // Revision
+  EXPECT_EQ(Get<std::uint32_t>(global, 20), 2927u);  // Build
+  const std::uint8_t zero[16] = {};
+  EXPECT_NE(std::memcmp(global + 48, zero, 16), 0);
+  for (std::size_t offset : {64u, 72u, 80u}) {
+    const auto* text = Get<const char16_t*>(global, offset);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(text[0], u'\0');
+  }
+  EXPECT_EQ(FakeNarrow(Get<const char16_t*>(global, 64)), "Kestrin");
+
+  alignas(8) unsigned char info[104] = {};
+  const std::size_t size = sizeof info;
+  std::memcpy(info, &size, sizeof size);
+  module->GetPluginInfo(reinterpret_cast<far3::PluginInfo*>(info));
+  EXPECT_EQ(Get<std::uint64_t>(info, 8), 4u | 2u);  // the editor's menu, not the panels'
+  EXPECT_EQ(Get<std::size_t>(info, 32), 0u);        // no disk menu items
+  EXPECT_EQ(Get<std::size_t>(info, 56), 1u);        // one plugin menu item
+  EXPECT_EQ(Get<std::size_t>(info, 80), 0u);        // no configuration items
+  const auto* guids = Get<const std::uint8_t*>(info, 40);
+  const auto* const* strings = Get<const char16_t* const*>(info, 48);
+  ASSERT_NE(guids, nullptr);
+  ASSERT_NE(strings, nullptr);
+  EXPECT_NE(std::memcmp(guids, zero, 16), 0);
+  EXPECT_NE(std::memcmp(guids, host.pluginGuid, 16), 0);
+  EXPECT_EQ(FakeNarrow(strings[0]), host.Msg(Msg::Title));
+}
+
+TEST_F(NativeModuleTest, AStatementWithCyrillicAndAccentsReachesOracleAndTheReportAsUtf8) {
+  host.SelectLines({"select 'Привет, café' ", "  from dual -- ёжик"});
+  host.dialogAnswers.push_back(Confirm("tiger"));
+  Open();
+
+  const std::vector<std::string> parsed = oci.Parsed();
+  bool found = false;
+  for (const std::string& sql : parsed)
+    found = found || sql.find("for select 'Привет, café'  from dual") != std::string::npos;
+  EXPECT_TRUE(found) << ::testing::PrintToString(parsed);
+
+  ASSERT_EQ(host.views.size(), 1u);
+  EXPECT_EQ(host.views[0].codePage, 65001u);
+  EXPECT_EQ(host.views[0].flags, 0x1u | 0x2u);  // non-modal, deleted on close
+  EXPECT_EQ(host.views[0].title, host.views[0].path);
+  EXPECT_NE(host.views[0].content.find("select 'Привет, café'"), std::string::npos);
+  EXPECT_EQ(host.liveDialogs, 0);
+  EXPECT_EQ(host.liveSettings, 0);
+  EXPECT_EQ(host.liveScreens, 0);
+  for (const NativeBox& box : host.boxes)
+    EXPECT_EQ(box.flags & 0x10u, 0u) << "all items in one string";
+}
+
+TEST_F(NativeModuleTest, TheDialogMarksFocusAndDefaultAsFlagsAndIsReadBackBeforeItIsFreed) {
+  host.dialogAnswers.push_back([](std::vector<NativeItem>& items) -> std::intptr_t {
+    items[item::Alias].text = u"базаДанных";
+    items[item::User].text = u"  Пётр ";
+    items[item::Password].text = u"секрет";
+    items[item::AutoDisconnect].selected = 0;
+    items[item::DropAfterUse].selected = 1;
+    return item::Run;
+  });
+  Open();
+
+  ASSERT_GE(host.dialogs.size(), 1u);
+  const NativeDialog& shown = host.dialogs[0];
+  ASSERT_EQ(shown.items.size(), static_cast<std::size_t>(kDialogItemCount));
+  EXPECT_EQ(std::vector<std::intptr_t>({shown.x1, shown.y1, shown.x2, shown.y2}),
+            std::vector<std::intptr_t>({-1, -1, 75, 19}));
+  for (std::size_t i = 0; i < shown.items.size(); ++i) {
+    EXPECT_EQ((shown.items[i].flags & kDifFocus) != 0, i == item::Alias) << "item " << i;
+    EXPECT_EQ((shown.items[i].flags & kDifDefaultButton) != 0, i == item::Run) << "item " << i;
+    EXPECT_EQ(shown.items[i].flags >> 34, 0u) << "item " << i;
+  }
+  EXPECT_EQ(FakeNarrow(shown.items[item::Frame].text), host.Msg(Msg::Title));
+  EXPECT_EQ(FakeNarrow(shown.items[item::User].text), "scott");
+  EXPECT_EQ(shown.items[item::AutoDisconnect].selected, 1);
+  EXPECT_EQ(shown.items[item::User].maxLength, 511u);
+
+  RunState& s = module->Core().State();
+  EXPECT_EQ(View(s.Alias), "базаДанных");
+  EXPECT_EQ(View(s.User), "Пётр");
+  EXPECT_EQ(View(s.ConnectString), "Пётр/секрет@базаДанных");
+  EXPECT_EQ(s.AutoDisconnect, 0);
+  EXPECT_EQ(s.DropAfterUse, 1);
+  EXPECT_EQ(host.liveDialogs, 0);
+}
+
+TEST_F(NativeModuleTest, BoxesUseFar3FlagValues) {
+  host.blockType = 0;
+  Open();
+  ASSERT_EQ(host.boxes.size(), 1u);
+  EXPECT_EQ(host.boxes[0].flags, 0x1u);  // a warning, each item its own line
+  EXPECT_FALSE(host.boxes[0].idIsNull);
+  EXPECT_EQ(host.boxes[0].items,
+            (std::vector<std::string>{host.Msg(Msg::Title), "", host.Msg(Msg::NoBlock), "", "\x01",
+                                      host.Msg(Msg::Ok)}));
+  ASSERT_EQ(host.editorInfoSizes.size(), 1u);
+  EXPECT_GE(host.editorInfoSizes[0], 184);
+
+  host.blockType = 1;
+  oci.Fail("olog", 1, 1017);
+  host.dialogAnswers.push_back(Confirm("wrong"));
+  Open();
+  const std::vector<NativeBox> questions = BoxesWithButtons();
+  ASSERT_EQ(questions.size(), 2u);
+  EXPECT_EQ(questions[1].flags, 0x1u | 0x8u);  // warning, flush left
+  EXPECT_EQ(questions[1].items[2].rfind(host.Msg(Msg::LogonErrorHeader), 0), 0u);
+}
+
+TEST_F(NativeModuleTest, AColumnBlockPastTheLinesEndsIsClampedToTheirText) {
+  host.lines = {{u"select 1", 0, 20},
+                {u"", 0, 20},
+                {u"from", 30, 40},  // the block starts right of this line's end
+                {u"from dual", 0, 20},
+                {u"not selected", -1, -1}};
+  host.blockType = 2;
+  host.dialogAnswers.push_back(Confirm("tiger"));
+  Open();
+  bool found = false;
+  for (const std::string& sql : oci.Parsed())
+    found = found || sql.find("for select 1   from dual") != std::string::npos;
+  EXPECT_TRUE(found) << ::testing::PrintToString(oci.Parsed());
+}
+
+TEST_F(NativeModuleTest, SettingsLiveInFarsRoamingStoreCommittedWhenTheHandleIsFreed) {
+  host.dialogAnswers.push_back(Confirm("tiger", "прод"));
+  Open();
+  EXPECT_EQ(host.liveSettings, 0);
+  for (std::intptr_t location : host.settingsLocations)
+    EXPECT_EQ(location, 0);  // the roaming profile
+  EXPECT_EQ(host.texts.size() + host.numbers.size(), 8u);
+  EXPECT_EQ(host.texts[u"Alias"], u"прод");
+  EXPECT_EQ(host.texts[u"User"], u"scott");
+  EXPECT_EQ(host.texts[u"PlanTable"], u"plan_table");
+  EXPECT_EQ(host.texts[u"EndLineComments"], u"//,--");
+  EXPECT_EQ(host.numbers[u"BuildIfNotExist"], 1u);
+  EXPECT_EQ(host.numbers[u"AutoDisconnect"], 1u);
+  for (const auto& [name, value] : host.texts)
+    EXPECT_EQ(value.find(u"tiger"), std::u16string::npos) << FakeNarrow(name);
+
+  // A new process reads them back.
+  module = std::make_unique<NativeModule>(platform, &oci.Calls());
+  module->GetGlobalInfo(reinterpret_cast<far3::GlobalInfo*>(global));
+  Start(FakeNativeHost::kStartupSize);
+  host.dialogAnswers.push_back([](std::vector<NativeItem>&) -> std::intptr_t { return -1; });
+  Open();
+  EXPECT_EQ(FakeNarrow(host.dialogs.back().items[item::Alias].text), "прод");
+}
+
+TEST_F(NativeModuleTest, AHostRecordTooShortForItsServicesLeavesTheModuleIdle) {
+  Start(200);
+  Open();
+  EXPECT_TRUE(host.boxes.empty());
+  EXPECT_TRUE(host.dialogs.empty());
+  EXPECT_TRUE(host.editorInfoSizes.empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
