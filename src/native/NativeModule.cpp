@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "kestrin/Version.h"
+#include "native/LegacySettingsImport.h"
 
 namespace kestrin {
 
@@ -64,8 +65,12 @@ void NativeModule::GetPluginInfo(far3::PluginInfo* info) {
 }
 
 far3::Handle NativeModule::Open(const far3::OpenInfo* /*info*/) {
-  if (usable_)
-    module_.OpenPlugin(0, 0);
+  if (!usable_)
+    return nullptr;
+  // Once per process, before the settings are first read.
+  if (module_.State().SettingsLoaded == 0)
+    ImportLegacySettings(module_);
+  module_.OpenPlugin(0, 0);
   return nullptr;
 }
 

@@ -33,7 +33,9 @@ class NativeModule {
   // is the host's own, which lives until the language changes, when FAR asks
   // again.
   void GetPluginInfo(far3::PluginInfo* info);
-  // Runs the explain command. Always returns null: no panel is opened.
+  // Runs the explain command, the first time in the process after the 1.x
+  // module's settings have been imported (once ever). Always returns null:
+  // no panel is opened.
   far3::Handle Open(const far3::OpenInfo* info);
   // Logs off a held session and unloads the client library.
   void Exit(const far3::ExitInfo* info);

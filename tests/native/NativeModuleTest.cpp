@@ -214,7 +214,9 @@ TEST_F(NativeModuleTest, SettingsLiveInFarsRoamingStoreCommittedWhenTheHandleIsF
   EXPECT_EQ(host.liveSettings, 0);
   for (std::intptr_t location : host.settingsLocations)
     EXPECT_EQ(location, 0);  // the roaming profile
-  EXPECT_EQ(host.texts.size() + host.numbers.size(), 8u);
+  // The eight settings and the mark of the (empty) registry import.
+  EXPECT_EQ(host.texts.size() + host.numbers.size(), 9u);
+  EXPECT_EQ(host.numbers[u"ImportedFromRegistry"], 1u);
   EXPECT_EQ(host.texts[u"Alias"], u"прод");
   EXPECT_EQ(host.texts[u"User"], u"scott");
   EXPECT_EQ(host.texts[u"PlanTable"], u"plan_table");
@@ -239,6 +241,59 @@ TEST_F(NativeModuleTest, AHostRecordTooShortForItsServicesLeavesTheModuleIdle) {
   EXPECT_TRUE(host.boxes.empty());
   EXPECT_TRUE(host.dialogs.empty());
   EXPECT_TRUE(host.editorInfoSizes.empty());
+}
+
+}  // namespace
+}  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+constexpr const char* kLegacyKey = "Software\\Far Manager\\Plugins\\Kestrin";
+
+RegistryValue Text(const std::string& text) {
+  return {1, text + std::string(1, '\0')};
+}
+RegistryValue Number(std::uint32_t value) {
+  return {4, std::string(reinterpret_cast<const char*>(&value), 4)};
+}
+
+TEST_F(NativeModuleTest, TheFirstRunImportsThe1xRegistryValuesOnceAndWritesNoRegistry) {
+  platform.registry[kLegacyKey] = {
+      {"Alias", Text("ORCL")},        {"User", Text("hr")},
+      {"PlanTable", Text("my_plan")}, {"SkipSymbols", Text("\x84;")},  // not ASCII: not taken
+      {"DropAfterUse", Number(1)},    {"AutoDisconnect", Number(0)}};
+  host.dialogAnswers.push_back([](std::vector<NativeItem>&) -> std::intptr_t { return -1; });
+  Open();
+
+  EXPECT_EQ(host.texts[u"Alias"], u"ORCL");
+  EXPECT_EQ(host.texts[u"User"], u"hr");
+  EXPECT_EQ(host.texts[u"PlanTable"], u"my_plan");
+  EXPECT_EQ(host.texts.count(u"SkipSymbols"), 0u);
+  EXPECT_EQ(host.numbers[u"DropAfterUse"], 1u);
+  EXPECT_EQ(host.numbers[u"AutoDisconnect"], 0u);
+  EXPECT_EQ(host.numbers.count(u"BuildIfNotExist"), 0u);
+  EXPECT_EQ(host.numbers[u"ImportedFromRegistry"], 1u);
+  EXPECT_EQ(host.liveSettings, 0);
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  EXPECT_EQ(FakeNarrow(host.dialogs[0].items[dialog_item::Alias].text), "ORCL");
+  EXPECT_EQ(host.dialogs[0].items[dialog_item::AutoDisconnect].selected, 0);
+  for (const std::string& entry : platform.registryLog) {
+    EXPECT_NE(entry.rfind("create", 0), 0u) << entry;
+    EXPECT_NE(entry.rfind("set", 0), 0u) << entry;
+  }
+
+  // A later process finds the mark and leaves the store's values alone.
+  host.texts[u"Alias"] = u"NEWDB";
+  platform.registry[kLegacyKey]["Alias"] = Text("OLDDB");
+  platform.registryLog.clear();
+  module = std::make_unique<NativeModule>(platform, &oci.Calls());
+  Start(FakeNativeHost::kStartupSize);
+  host.dialogAnswers.push_back([](std::vector<NativeItem>&) -> std::intptr_t { return -1; });
+  Open();
+  EXPECT_EQ(host.texts[u"Alias"], u"NEWDB");
+  EXPECT_EQ(FakeNarrow(host.dialogs.back().items[dialog_item::Alias].text), "NEWDB");
+  EXPECT_TRUE(platform.registryLog.empty());
 }
 
 }  // namespace
