@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "DialogView.h"
+#include "DisplayText.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 
@@ -199,15 +200,24 @@ void ConsoleHost::DrawEditorRows() {
     if (index >= editor_.LineCount())
       break;
     const std::string& line = editor_.Line(index);
+    const std::u32string shown = DecodeText(line);
     int start = -1;
     int end = -1;
     editor_.Selection(index, start, end);
+    // The selection counts bytes; the screen, characters.
+    if (start >= 0)
+      start = ColumnOfByte(line, static_cast<std::size_t>(start));
     if (start >= 0 && end < 0)
-      end = std::max(static_cast<int>(line.size()), start + 1);  // the block runs to the line's end
+      end =
+          std::max(static_cast<int>(shown.size()), start + 1);  // the block runs to the line's end
+    else if (end >= 0)
+      end = ColumnOfByte(line, static_cast<std::size_t>(end));
     for (int x = 0; x < width; ++x) {
       const bool selected = start >= 0 && x >= start && x < end;
-      const char ch = x < static_cast<int>(line.size()) ? line[static_cast<std::size_t>(x)] : ' ';
-      screen_.Put(x, row, ch == '\t' ? ' ' : ch, selected ? Style::EditorBlock : Style::Editor);
+      const char32_t ch =
+          x < static_cast<int>(shown.size()) ? shown[static_cast<std::size_t>(x)] : U' ';
+      screen_.PutCode(x, row, ch == U'\t' ? U' ' : ch,
+                      selected ? Style::EditorBlock : Style::Editor);
     }
   }
   screen_.Fill(Rect{0, height - 1, width, 1}, Style::EditorBar);
@@ -216,9 +226,51 @@ void ConsoleHost::DrawEditorRows() {
   screen_.PutText(1, height - 1, bar, Style::EditorBar, std::max(width - 2, 0));
 }
 
+DialogValues ConsoleHost::ReadDialogValues(const FarDialogItem* items, int count) const {
+  DialogValues values;
+  const auto field = [&](int label, std::optional<std::string>& value) {
+    const int item = FieldOfLabel(items, count, Text(label));
+    if (item >= 0)
+      value = ItemText(items[item]);
+  };
+  const auto check = [&](int label, std::optional<bool>& value) {
+    const int item = CheckBoxOf(items, count, Text(label));
+    if (item >= 0)
+      value = items[item].Selected != 0;
+  };
+  field(kMsgAliasLabel, values.alias);
+  field(kMsgUserLabel, values.user);
+  field(kMsgPasswordLabel, values.password);
+  field(kMsgPlanTableLabel, values.planTable);
+  field(kMsgSkipSymbolsLabel, values.skipSymbols);
+  field(kMsgCommentsLabel, values.comments);
+  check(kMsgAutoDisconnectCheck, values.autoDisconnect);
+  check(kMsgBuildCheck, values.build);
+  check(kMsgDropCheck, values.drop);
+  return values;
+}
+
+std::vector<std::string> ConsoleHost::LinesAfter(const MessageBoxSpec& box) {
+  std::vector<std::string> lines;
+  for (HostObserver* observer : observers_)
+    for (std::string& line : observer->AfterBox(box))
+      lines.push_back(std::move(line));
+  return lines;
+}
+
+void ConsoleHost::ClearProgressLine() {
+  if (!progressLineShown_)
+    return;
+  transcript_ << "\r\x1b[K";
+  transcript_.flush();
+  progressLineShown_ = false;
+}
+
 int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, int count,
                          int buttons) {
   const MessageBoxSpec request = MakeMessageBox(flags, items, count, buttons);
+  const std::vector<std::string> after =
+      request.buttons.empty() ? std::vector<std::string>{} : LinesAfter(request);
   const bool dropQuestion = request.buttons.size() == 2 &&
                             request.buttons[0] == Text(kMsgKeepButton) &&
                             request.buttons[1] == Text(kMsgDropButton);
@@ -227,6 +279,18 @@ int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, 
     preset = *input_.dropAnswer ? 1 : 0;
 
   if (!terminal_) {
+    ClearProgressLine();
+    if (request.buttons.empty() && transcriptTerminal_) {
+      // One line, to be overwritten: what the note says.
+      std::string line;
+      for (const std::string& text : request.lines)
+        if (!text.empty() && text != kSeparatorItem)
+          line += (line.empty() ? "" : " ") + text;
+      transcript_ << line;
+      transcript_.flush();
+      progressLineShown_ = true;
+      return -1;
+    }
     for (const std::string& row : RenderMessageBox(request, utf8_))
       transcript_ << row << '\n';
     if (request.buttons.empty()) {
@@ -235,11 +299,14 @@ int ConsoleHost::Message(unsigned flags, const char*, const char* const* items, 
     }
     const int answer = preset.value_or(0);
     transcript_ << "-> " << Shown(request.buttons[static_cast<std::size_t>(answer)]) << '\n';
+    for (const std::string& line : after)
+      transcript_ << line << '\n';
     transcript_.flush();
     return answer;
   }
 
   MessageBoxView box(request, screen_.Width(), screen_.Height());
+  box.SetNotes(after);
   if (request.buttons.empty()) {
     // A note stays until the module restores the screen under it.
     layers_.notes.push_back(request);
@@ -307,6 +374,9 @@ int ConsoleHost::Dialog(int x1, int y1, int x2, int y2, const char*, FarDialogIt
     }
     FillDialog(items, count);
   }
+  const DialogValues shown = ReadDialogValues(items, count);
+  for (HostObserver* observer : observers_)
+    observer->DialogShown(shown);
 
   int result = -1;
   if (!terminal_) {
@@ -326,6 +396,9 @@ int ConsoleHost::Dialog(int x1, int y1, int x2, int y2, const char*, FarDialogIt
     result = view.Result();
   }
   confirmed_ = result >= 0 && result < count && items[result].DefaultButton != 0;
+  const DialogValues closed = ReadDialogValues(items, count);
+  for (HostObserver* observer : observers_)
+    observer->DialogClosed(closed, confirmed_);
   return result;
 }
 
@@ -339,6 +412,7 @@ HostHandle ConsoleHost::SaveScreen(int, int, int, int) {
 }
 
 void ConsoleHost::RestoreScreen(HostHandle handle) {
+  ClearProgressLine();
   const auto found = snapshots_.find(handle);
   if (found == snapshots_.end())
     return;  // not a snapshot of this host, or one restored already

@@ -39,7 +39,8 @@ inline constexpr char kRootKey[] = "Software\\Far\\Plugins";
 inline constexpr int kOpenFromEditor = 5;
 
 // The module's message numbers the host looks for on screen, to find the
-// fields it fills and the one question it can answer from the command line.
+// fields it fills, the one question it can answer from the command line and
+// the boxes it adds a line to.
 inline constexpr int kMsgAliasLabel = 3;
 inline constexpr int kMsgUserLabel = 4;
 inline constexpr int kMsgPasswordLabel = 5;
@@ -49,8 +50,11 @@ inline constexpr int kMsgCommentsLabel = 8;
 inline constexpr int kMsgAutoDisconnectCheck = 9;
 inline constexpr int kMsgBuildCheck = 10;
 inline constexpr int kMsgDropCheck = 11;
+inline constexpr int kMsgLogonErrorHeader = 12;
+inline constexpr int kMsgOracleErrorHeader = 15;
 inline constexpr int kMsgDropButton = 23;
 inline constexpr int kMsgKeepButton = 24;
+inline constexpr int kMsgStatementTooLong = 26;
 inline constexpr int kMessagesNeeded = 34;
 
 // What the user asked for before the dialog was shown: values typed into its
@@ -59,6 +63,26 @@ struct DialogInput {
   std::optional<std::string> alias, user, password, planTable, skipSymbols, comments;
   std::optional<bool> autoDisconnect, build, drop;
   std::optional<bool> dropAnswer;  // true: drop the plan table
+};
+
+// The dialog's values, found by their labels: those of fields the dialog
+// does not have stay empty.
+struct DialogValues {
+  std::optional<std::string> alias, user, password, planTable, skipSymbols, comments;
+  std::optional<bool> autoDisconnect, build, drop;
+};
+
+// What else wants to know of the module's dialog and boxes.
+class HostObserver {
+ public:
+  virtual ~HostObserver() = default;
+  // The dialog as it is shown (with the command line's values typed in) and
+  // as it was closed: `confirmed` when by its default button.
+  virtual void DialogShown(const DialogValues&) {}
+  virtual void DialogClosed(const DialogValues&, bool /*confirmed*/) {}
+  // Lines to show after a box of the module's: written after it without a
+  // terminal, shown below it on one.
+  virtual std::vector<std::string> AfterBox(const MessageBoxSpec&) { return {}; }
 };
 
 // A report the module asked the viewer to show.
@@ -84,6 +108,14 @@ class ConsoleHost {
   ConsoleHost& operator=(const ConsoleHost&) = delete;
 
   void SetPasswordPrompt(PasswordPrompt prompt) { prompt_ = std::move(prompt); }
+  // `observer` must outlive the host.
+  void AddObserver(HostObserver& observer) { observers_.push_back(&observer); }
+  // Whether the transcript is a terminal: progress notes are then one line,
+  // overwritten by the next and erased when the module restores the screen,
+  // so that none stays on the screen behind the report's pager.
+  void SetTranscriptIsTerminal(bool terminal) { transcriptTerminal_ = terminal; }
+  // Erases a progress line left on the transcript.
+  void ClearProgressLine();
 
   // Fills `record` with the host's services, its root key, the module's
   // number and file name. The host becomes the one the service entries reach.
@@ -135,6 +167,8 @@ class ConsoleHost {
   };
 
   const std::string& Text(int msg) const;
+  DialogValues ReadDialogValues(const FarDialogItem* items, int count) const;
+  std::vector<std::string> LinesAfter(const MessageBoxSpec& box);
   void FillDialog(FarDialogItem* items, int count);
   void Show();
   // Draws the layers on a screen of the size given.
@@ -157,6 +191,9 @@ class ConsoleHost {
   std::ostream& transcript_;
   bool utf8_;
   PasswordPrompt prompt_;
+  std::vector<HostObserver*> observers_;
+  bool transcriptTerminal_ = false;
+  bool progressLineShown_ = false;
   std::string menuText_;
   bool commandDone_ = false;  // the key bar offers the next command
   Screen screen_;

@@ -1,5 +1,7 @@
 #include "DialogView.h"
 
+#include "DisplayText.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -49,7 +51,7 @@ DialogView::DialogView(FarDialogItem* items, int count, int x1, int y1, int x2, 
     if (items_[i].Flags & kDifCenterGroup)
       groups[items_[i].Y1].push_back(i);
     if (IsEdit(i)) {
-      texts_[index] = ItemText(items_[i]);
+      texts_[index] = DecodeText(ItemText(items_[i]));
       edits_[index].cursor = static_cast<int>(texts_[index].size());
       KeepCursorVisible(i);
     }
@@ -131,9 +133,9 @@ int DialogView::ItemWidth(int item) const {
       return std::max(it.X2 - it.X1 + 1, 1);
     case kDiButton:
     case kDiCheckBox:
-      return static_cast<int>(SplitHotkey(ItemText(it)).shown.size()) + 4;
+      return TextWidth(SplitHotkey(ItemText(it)).shown) + 4;
     default:
-      return static_cast<int>(SplitHotkey(ItemText(it)).shown.size());
+      return TextWidth(SplitHotkey(ItemText(it)).shown);
   }
 }
 
@@ -161,11 +163,11 @@ void DialogView::Draw(Screen& screen) const {
         const Rect frame{x, y, item.X2 - item.X1 + 1, item.Y2 - item.Y1 + 1};
         screen.Frame(frame, item.Type == kDiDoubleBox, Style::Box);
         if (!text.empty() && frame.width > 4) {
-          std::string title = " " + text + " ";
+          std::u32string title = DecodeText(" " + text + " ");
           if (static_cast<int>(title.size()) > frame.width - 2)
             title.resize(static_cast<std::size_t>(frame.width - 2));
-          screen.PutText(frame.x + (frame.width - static_cast<int>(title.size())) / 2, y, title,
-                         Style::Box);
+          screen.PutText(frame.x + (frame.width - static_cast<int>(title.size())) / 2, y,
+                         EncodeText(title), Style::Box);
         }
         break;
       }
@@ -186,8 +188,7 @@ void DialogView::Draw(Screen& screen) const {
           screen.Separator(left, right, y, Style::Box);
           if (!label.shown.empty()) {
             const std::string shown = " " + label.shown + " ";
-            screen.PutText(left + (right - left + 1 - static_cast<int>(shown.size())) / 2, y, shown,
-                           Style::Box);
+            screen.PutText(left + (right - left + 1 - TextWidth(shown)) / 2, y, shown, Style::Box);
           }
         } else {
           PutHotkeyText(screen, x, y, label, Style::Box, Style::BoxHotkey);
@@ -201,11 +202,12 @@ void DialogView::Draw(Screen& screen) const {
         const int width = ItemWidth(i);
         const Style look = focused ? Style::FieldFocus : Style::Field;
         screen.Fill(Rect{x, y, width, 1}, look);
-        std::string shown = texts_[index].substr(
+        std::u32string shown = texts_[index].substr(
             std::min(static_cast<std::size_t>(edit.scroll), texts_[index].size()));
         if (item.Type == kDiPasswordEdit)
-          shown.assign(shown.size(), '*');
-        screen.PutText(x, y, shown, look, width);
+          shown.assign(shown.size(), U'*');
+        for (int c = 0; c < width && c < static_cast<int>(shown.size()); ++c)
+          screen.PutCode(x + c, y, shown[static_cast<std::size_t>(c)], look);
         if (focused)
           screen.ShowCursor(x + edit.cursor - edit.scroll, y);
         break;
@@ -216,8 +218,7 @@ void DialogView::Draw(Screen& screen) const {
         const bool isDefault = item.DefaultButton != 0;
         screen.PutText(x, y, isDefault ? "{ " : "[ ", look);
         PutHotkeyText(screen, x + 2, y, label, look, focused ? look : Style::BoxHotkey);
-        screen.PutText(x + 2 + static_cast<int>(label.shown.size()), y, isDefault ? " }" : " ]",
-                       look);
+        screen.PutText(x + 2 + TextWidth(label.shown), y, isDefault ? " }" : " ]", look);
         if (focused)
           screen.ShowCursor(x + 2, y);
         break;
@@ -259,25 +260,34 @@ void DialogView::MoveFocus(int step) {
   }
 }
 
-void DialogView::StoreText(int item, const std::string& text) {
-  const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kMaxFieldLength));
-  std::memcpy(items_[item].Data, text.data(), n);
-  items_[item].Data[n] = '\0';
+void DialogView::StoreText(int item, const std::u32string& text) {
+  std::string bytes;
+  for (const char32_t code : text) {
+    const std::string one = EncodeText(std::u32string_view(&code, 1));
+    if (bytes.size() + one.size() > static_cast<std::size_t>(kMaxFieldLength))
+      break;  // never half a character
+    bytes += one;
+  }
+  std::memcpy(items_[item].Data, bytes.data(), bytes.size());
+  items_[item].Data[bytes.size()] = '\0';
 }
 
 // The editing keys of an edit line. Returns false for a key that is not one.
 bool DialogView::EditKey(int item, const Key& key) {
   const auto index = static_cast<std::size_t>(item);
-  std::string& text = texts_[index];
+  std::u32string& text = texts_[index];
   EditState& edit = edits_[index];
   const int length = static_cast<int>(text.size());
   switch (key.code) {
-    case KeyCode::Char:
-      if (length >= kMaxFieldLength)
+    case KeyCode::Char: {
+      const char32_t character = CharacterOf(key);
+      if (static_cast<int>(EncodeText(text).size() +
+                           EncodeText(std::u32string(1, character)).size()) > kMaxFieldLength)
         return true;  // full: the character is refused
-      text.insert(static_cast<std::size_t>(edit.cursor), 1, key.ch);
+      text.insert(static_cast<std::size_t>(edit.cursor), 1, character);
       ++edit.cursor;
       break;
+    }
     case KeyCode::Left:
       edit.cursor = std::max(edit.cursor - 1, 0);
       break;
@@ -313,9 +323,9 @@ bool DialogView::EditKey(int item, const Key& key) {
   return true;
 }
 
-bool DialogView::Hotkey(char ch) {
-  const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (wanted == '\0')
+bool DialogView::Hotkey(char32_t character) {
+  const char32_t wanted = LowerLetter(character);
+  if (wanted == U'\0')
     return false;
   for (int i = 0; i < count_; ++i) {
     const int type = items_[i].Type;
@@ -371,7 +381,7 @@ bool DialogView::HandleKey(const Key& key) {
       MoveFocus(-1);
       return false;
     case KeyCode::Alt:
-      return Hotkey(key.ch);
+      return Hotkey(CharacterOf(key));
     default:
       break;
   }
@@ -396,7 +406,7 @@ bool DialogView::HandleKey(const Key& key) {
           items_[focus_].Selected = items_[focus_].Selected ? 0 : 1;
         return false;
       }
-      return Hotkey(key.ch);
+      return Hotkey(CharacterOf(key));
     default:
       return false;
   }

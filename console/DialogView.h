@@ -41,7 +41,7 @@ class DialogView {
 
  private:
   struct EditState {
-    int cursor = 0;  // in characters of the text
+    int cursor = 0;  // in characters of the text (DisplayText)
     int scroll = 0;  // the first character shown
   };
 
@@ -52,9 +52,9 @@ class DialogView {
   void MoveFocus(int step);
   void SetFocus(int item);
   void KeepCursorVisible(int item);
-  void StoreText(int item, const std::string& text);
+  void StoreText(int item, const std::u32string& text);
   bool EditKey(int item, const Key& key);
-  bool Hotkey(char ch);
+  bool Hotkey(char32_t character);
   int DefaultButton() const;
 
   FarDialogItem* items_;
@@ -63,7 +63,7 @@ class DialogView {
   int screenWidth_, screenHeight_;
   Rect area_;
   std::vector<int> positions_;
-  std::vector<std::string> texts_;  // the edit lines' texts, as edited
+  std::vector<std::u32string> texts_;  // the edit lines' texts, as edited (DisplayText)
   std::vector<EditState> edits_;
   int focus_ = -1;
   int result_ = -1;

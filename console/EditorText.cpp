@@ -1,7 +1,11 @@
 #include "EditorText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+
+#include "DisplayText.h"
+#include "text/TextHelpers.h"
 
 namespace kestrin::console {
 
@@ -112,25 +116,61 @@ bool EditorText::Select(const BlockSpec& block, std::string& error) {
   return true;
 }
 
+namespace {
+
+// The byte offset of character column `column` of `line`; a column past the
+// line's end lies as many bytes past it.
+int ByteColumn(const std::string& line, int column) {
+  if (column < 0)
+    return column;
+  const std::size_t offset = ByteOfColumn(line, column);
+  const int characters = ColumnOfByte(line, line.size());
+  return static_cast<int>(offset) + std::max(column - characters, 0);
+}
+
+}  // namespace
+
 void EditorText::Selection(int index, int& start, int& end) const {
   start = -1;
   end = -1;
   if (blockType_ == kBlockNone || index < firstLine_ || index > lastLine_)
     return;
+  int first = 0;
+  int after = -1;
   switch (kind_) {
     case BlockSpec::Kind::WholeFile:
     case BlockSpec::Kind::Lines:
-      start = 0;
       break;
     case BlockSpec::Kind::Column:
-      start = firstColumn_;
-      end = endColumn_;
+      first = firstColumn_;
+      after = endColumn_;
       break;
     case BlockSpec::Kind::Stream:
-      start = index == firstLine_ ? firstColumn_ : 0;
-      end = index == lastLine_ ? endColumn_ : -1;
+      first = index == firstLine_ ? firstColumn_ : 0;
+      after = index == lastLine_ ? endColumn_ : -1;
       break;
   }
+  // Columns count characters; the editor's records count bytes.
+  const std::string& line = lines_[static_cast<std::size_t>(index)];
+  start = ByteColumn(line, first);
+  end = ByteColumn(line, after);
+}
+
+bool EditorText::BlockHasText() const {
+  if (blockType_ == kBlockNone)
+    return false;
+  for (int index = firstLine_; index <= lastLine_ && index < LineCount(); ++index) {
+    const std::string& line = lines_[static_cast<std::size_t>(index)];
+    int start = -1;
+    int end = -1;
+    Selection(index, start, end);
+    const auto length = static_cast<int>(line.size());
+    const int stop = end < 0 ? length : std::min(end, length);
+    for (int column = std::max(start, 0); column < stop; ++column)
+      if (!IsBlank(line[static_cast<std::size_t>(column)]))
+        return true;
+  }
+  return false;
 }
 
 int EditorText::Control(int command, void* param) const {

@@ -15,7 +15,8 @@
 
 namespace kestrin::console {
 
-// A block as the user names it. Columns count characters (a tab is one).
+// A block as the user names it. Columns count characters (a tab is one; on a
+// UTF-8 terminal a character of several bytes is one, DisplayText).
 struct BlockSpec {
   enum class Kind {
     WholeFile,  // no block given: every line of the file
@@ -57,9 +58,17 @@ class EditorText {
   bool Select(const BlockSpec& block, std::string& error);
 
   int BlockType() const { return blockType_; }
+  // True when the block holds a character that is not a blank (space, tab,
+  // line feed, carriage return, vertical tab): false for no block, and for a
+  // block of empty or blank lines, which cannot hold a statement whatever
+  // the capture's settings.
+  bool BlockHasText() const;
   int BlockStartLine() const { return firstLine_; }  // from 0
-  // The selection on line `index` (from 0): start column, and end column
-  // (exclusive, -1 for the line's end); start -1 when the line is outside.
+  // The selection on line `index` (from 0) as the editor's records give it,
+  // in bytes: start, and end (exclusive, -1 for the line's end); start -1
+  // when the line is outside. The block's columns count characters
+  // (DisplayText), so on a UTF-8 terminal a character of several bytes is
+  // one column.
   void Selection(int index, int& start, int& end) const;
 
   // The EditorControl service: command 6 fills an EditorInfo, command 0 an

@@ -1,5 +1,7 @@
 #include "Keys.h"
 
+#include "DisplayText.h"
+
 namespace kestrin::console {
 
 namespace {
@@ -7,7 +9,24 @@ namespace {
 constexpr char kEsc = '\x1b';
 
 Key Make(KeyCode code, char ch = '\0') {
-  return Key{code, ch};
+  return Key{code, ch, static_cast<unsigned char>(ch)};
+}
+
+// A character key from the start of `input`: its bytes taken together on a
+// UTF-8 terminal. Returns the bytes taken, 0 when more are needed.
+std::size_t CharacterKey(KeyCode code, std::string_view input, bool complete, Key& key) {
+  key = Make(code, input[0]);
+  if (!Utf8Text() || static_cast<unsigned char>(input[0]) < 0x80)
+    return 1;
+  char32_t character = 0;
+  const std::size_t used = DecodeOne(input, character);
+  if (used == 0) {
+    if (!complete)
+      return 0;
+    return 1;  // cut off: the lone byte stands as it is
+  }
+  key.character = character;
+  return used;
 }
 
 KeyCode FinalKey(char final) {
@@ -110,8 +129,8 @@ std::size_t DecodeKey(std::string_view input, bool complete, Key& key) {
     }
     const auto second = static_cast<unsigned char>(next);
     if (second >= 0x20 && second != 0x7F) {
-      key = Make(KeyCode::Alt, next);
-      return 2;
+      const std::size_t used = CharacterKey(KeyCode::Alt, input.substr(1), complete, key);
+      return used == 0 ? 0 : used + 1;
     }
     // Esc followed by another control character: the Esc stands alone.
     key = Make(KeyCode::Escape);
@@ -139,8 +158,11 @@ std::size_t DecodeKey(std::string_view input, bool complete, Key& key) {
     default:
       break;
   }
-  key = byte < 0x20 ? Make(KeyCode::Unknown) : Make(KeyCode::Char, input[0]);
-  return 1;
+  if (byte < 0x20) {
+    key = Make(KeyCode::Unknown);
+    return 1;
+  }
+  return CharacterKey(KeyCode::Char, input, complete, key);
 }
 
 }  // namespace kestrin::console

@@ -33,10 +33,18 @@ enum class KeyCode {
 
 struct Key {
   KeyCode code = KeyCode::Unknown;
-  char ch = '\0';
+  char ch = '\0';          // Char and Alt: the character's first byte
+  char32_t character = 0;  // Char and Alt: the character (DisplayText)
 };
 
-// Decodes the first key in `input`. Returns the number of bytes it took, or 0
+// The character of a Char or Alt key (its first byte when it was made
+// without one).
+inline char32_t CharacterOf(const Key& key) {
+  return key.character != 0 ? key.character : static_cast<unsigned char>(key.ch);
+}
+
+// Decodes the first key in `input`; a character of a UTF-8 terminal
+// (DisplayText) is one key, its bytes taken together. Returns the number of bytes it took, or 0
 // when `input` is the start of a sequence that needs more bytes; when
 // `complete` says no more bytes are coming (the terminal stayed quiet), a
 // lone Esc is the Escape key and an unfinished sequence is Unknown.

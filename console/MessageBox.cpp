@@ -1,5 +1,7 @@
 #include "MessageBox.h"
 
+#include "DisplayText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,7 +20,7 @@ constexpr unsigned kWarningFlag = 0x1;
 constexpr unsigned kLeftAlignFlag = 0x10;
 
 int ButtonWidth(const HotkeyText& button) {
-  return static_cast<int>(button.shown.size()) + 4;  // "[ " and " ]"
+  return TextWidth(button.shown) + 4;  // "[ " and " ]"
 }
 
 int ButtonRowWidth(const std::vector<HotkeyText>& buttons) {
@@ -32,21 +34,22 @@ int ButtonRowWidth(const std::vector<HotkeyText>& buttons) {
 // fits where there is one.
 void Wrap(std::string_view line, int width, std::vector<std::string>& rows) {
   const auto limit = static_cast<std::size_t>(std::max(width, 1));
-  if (line.size() <= limit || line == kSeparatorItem) {
+  std::u32string rest = DecodeText(line);
+  if (rest.size() <= limit || line == kSeparatorItem) {
     rows.emplace_back(line);
     return;
   }
-  while (line.size() > limit) {
-    std::size_t cut = line.rfind(' ', limit);
-    if (cut == std::string_view::npos || cut == 0)
+  while (rest.size() > limit) {
+    std::size_t cut = rest.rfind(U' ', limit);
+    if (cut == std::u32string::npos || cut == 0)
       cut = limit;
-    rows.emplace_back(line.substr(0, cut));
-    line.remove_prefix(cut);
-    while (!line.empty() && line.front() == ' ')
-      line.remove_prefix(1);
+    rows.push_back(EncodeText(rest.substr(0, cut)));
+    rest.erase(0, cut);
+    while (!rest.empty() && rest.front() == U' ')
+      rest.erase(0, 1);
   }
-  if (!line.empty())
-    rows.emplace_back(line);
+  if (!rest.empty())
+    rows.push_back(EncodeText(rest));
 }
 
 struct Layout {
@@ -61,10 +64,10 @@ Layout LayOut(const MessageBoxSpec& request, int maxInnerWidth) {
     layout.buttons.push_back(SplitHotkey(button));
   int wanted = ButtonRowWidth(layout.buttons);
   if (!request.title.empty())
-    wanted = std::max(wanted, static_cast<int>(request.title.size()) + 2);
+    wanted = std::max(wanted, TextWidth(request.title) + 2);
   for (const std::string& line : request.lines)
     if (line != kSeparatorItem)
-      wanted = std::max(wanted, static_cast<int>(line.size()));
+      wanted = std::max(wanted, TextWidth(line));
   layout.innerWidth = std::clamp(wanted, 1, std::max(maxInnerWidth, 1));
   for (const std::string& line : request.lines)
     Wrap(line, layout.innerWidth, layout.rows);
@@ -87,17 +90,18 @@ void DrawBox(Screen& screen, const MessageBoxSpec& request, const Layout& layout
   const int left = frame.x + 2;
   const int width = layout.innerWidth;
   if (!request.title.empty()) {
-    std::string title = " " + request.title + " ";
+    std::u32string title = DecodeText(" " + request.title + " ");
     if (static_cast<int>(title.size()) > width)
       title.resize(static_cast<std::size_t>(width));
-    screen.PutText(left + (width - static_cast<int>(title.size())) / 2, frame.y, title, style);
+    screen.PutText(left + (width - static_cast<int>(title.size())) / 2, frame.y, EncodeText(title),
+                   style);
   }
   int y = frame.y + 1;
   for (const std::string& row : layout.rows) {
     if (row == kSeparatorItem) {
       screen.Separator(frame.x, frame.x + frame.width - 1, y, style);
     } else {
-      const int size = static_cast<int>(row.size());
+      const int size = TextWidth(row);
       const int x = request.leftAligned ? left : left + (width - size) / 2;
       screen.PutText(x, y, row, style, width);
     }
@@ -112,7 +116,7 @@ void DrawBox(Screen& screen, const MessageBoxSpec& request, const Layout& layout
     const Style look = isFocused ? focused : style;
     screen.PutText(x, y, "[ ", look);
     PutHotkeyText(screen, x + 2, y, button, look, isFocused ? focused : hotkey);
-    screen.PutText(x + 2 + static_cast<int>(button.shown.size()), y, " ]", look);
+    screen.PutText(x + 2 + TextWidth(button.shown), y, " ]", look);
     x += ButtonWidth(button) + 1;
   }
 }
@@ -161,6 +165,18 @@ void MessageBoxView::Draw(Screen& screen) const {
   const Rect frame{area_.x + kSideMargin, area_.y + kTopMargin, area_.width - 2 * kSideMargin,
                    area_.height - 2 * kTopMargin};
   DrawBox(screen, spec_, Layout{rows_, buttons_, innerWidth_}, frame, focus_);
+  int y = area_.y + area_.height;
+  for (const std::string& note : notes_) {
+    std::vector<std::string> rows;
+    Wrap(note, screen.Width(), rows);
+    for (const std::string& row : rows) {
+      if (y >= screen.Height())
+        break;
+      screen.Fill(Rect{0, y, screen.Width(), 1}, Style::EditorBar);
+      screen.PutText(0, y, row, Style::EditorBar, screen.Width());
+      ++y;
+    }
+  }
   screen.HideCursor();
 }
 
@@ -192,7 +208,7 @@ bool MessageBoxView::HandleKey(const Key& key) {
         result_ = focus_;
         return true;
       }
-      const char wanted = static_cast<char>(std::tolower(static_cast<unsigned char>(key.ch)));
+      const char32_t wanted = LowerLetter(CharacterOf(key));
       for (int i = 0; i < count; ++i) {
         if (buttons_[static_cast<std::size_t>(i)].hotkey == wanted && wanted != '\0') {
           focus_ = i;

@@ -43,7 +43,12 @@ class MessageBoxView {
   // The box's outer rectangle, its margin included.
   const Rect& Area() const { return area_; }
 
+  // Draws the box, and its notes below it.
   void Draw(Screen& screen) const;
+
+  // Lines the host shows below the box, as many as the screen has rows for,
+  // each wrapped at the screen's width.
+  void SetNotes(std::vector<std::string> notes) { notes_ = std::move(notes); }
 
   // Handles one key. Returns true when the box has been answered; `Result()`
   // is then the chosen button from 0, or -1 when it was dismissed.
@@ -55,6 +60,7 @@ class MessageBoxView {
   MessageBoxSpec spec_;
   std::vector<std::string> rows_;  // the wrapped lines
   std::vector<HotkeyText> buttons_;
+  std::vector<std::string> notes_;
   int innerWidth_ = 0;
   Rect area_;
   int focus_ = 0;

@@ -19,6 +19,7 @@ constexpr OptionSpec kOptions[] = {
     {"version", Value::None},
     {"column", Value::None},
     {"yes", Value::None},
+    {"save", Value::None},
     {"alias", Value::Text},
     {"user", Value::Text},
     {"plan-table", Value::Text},
@@ -43,6 +44,8 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
     o.column = true;
   } else if (name == "yes") {
     o.yes = true;
+  } else if (name == "save") {
+    o.save = true;
   } else if (name == "alias") {
     o.alias = value;
   } else if (name == "user") {
@@ -70,10 +73,8 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
   } else if (name == "oci-library") {
     o.ociLibrary = value;
   } else if (name == "oci-api") {
-    if (value != "v7" && value != "current" && value != "auto") {
-      error = "--oci-api takes v7, current or auto, not '" + value + "'";
+    if (!CheckOciApi(value, "--oci-api", error))
       return false;
-    }
     o.ociApi = value;
   } else if (name == "lang") {
     o.langFile = value;
@@ -82,6 +83,13 @@ bool Store(Options& o, std::string_view name, const std::string& value, std::str
 }
 
 }  // namespace
+
+bool CheckOciApi(const std::string& value, const std::string& source, std::string& error) {
+  if (value == "v7" || value == "current" || value == "auto")
+    return true;
+  error = source + " takes v7, current or auto, not '" + value + "'";
+  return false;
+}
 
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   Options o;
@@ -172,7 +180,8 @@ of every table the plan touches) is shown in $PAGER, or printed when standard
 output is not a terminal.
 
 FILE is a text file with LF or CR LF line ends; - reads standard input, and a
-file whose name starts with - follows --.
+file whose name starts with - follows --. In a UTF-8 locale it is read as
+UTF-8: columns count characters.
 BLOCK (lines and columns count from 1; a tab is one column):
   12-16          lines 12 to 16
   12             line 12
@@ -190,11 +199,14 @@ The connection dialog: the options below are typed into its fields first.
   --auto-disconnect=0|1   log off after the command
   --build=0|1             create the plan table when it is missing
   --drop=0|1              drop the plan table after use
+  --save                  keep these values for the next runs as well
+Values given on the command line serve this run only (unless --save); the
+saved ones stay as they were. Values typed into the dialog, or changed there,
+and confirmed with Explain are saved for the next runs.
 The dialog's buttons: Explain runs the command; Disconnect (while a session is
 held) logs off; the third, OK, ends the command without running it, as Esc
-does. The values of a dialog that runs the command are saved for the next
-time, the password excepted: it is taken from KESTRIN_PASSWORD or typed into
-the dialog (with --yes and no KESTRIN_PASSWORD it is asked for on the
+does. The password is never saved: it is taken from KESTRIN_PASSWORD or typed
+into the dialog (with --yes and no KESTRIN_PASSWORD it is asked for on the
 terminal), never from the command line.
 
 SQL in program source: mark the lines that hold the statement's strings. On
@@ -208,8 +220,8 @@ joined. Values that suit common languages:
                          (the SQL in double quotes)
   plain SQL              the defaults
 A + read as a blank is lost in the SQL too (sal + comm), and a marker inside
-the SQL's own quotes ('a--b') cuts the line there. Being saved, the values
-stay until other ones are given: back to C with the defaults above.
+the SQL's own quotes ('a--b') cuts the line there. The values serve the run
+they are given to; with --save they become the defaults.
 
 Answering:
   --yes                   press the dialog's default button and answer every
@@ -228,8 +240,10 @@ q) quits.
 Where things are:
   --module=PATH           the plugin module (default: kestrin.so beside this
                           program, else the one it was built with)
-  --lang=FILE             the language file (default: kestrin_eng.lng beside
-                          this program)
+  --lang=FILE|eng|rus     the language file, or the language (kestrin_eng.lng
+                          or kestrin_rus.lng beside this program); default:
+                          the locale's (LC_ALL, LC_MESSAGES, LANG: ru... is
+                          Russian, anything else English)
   --oci-library=PATH      the Oracle client library to use instead of the
                           built-in demo database (also KESTRIN_OCI_LIBRARY),
                           e.g. an Instant Client's
@@ -248,17 +262,22 @@ Where things are:
 With a real database, --alias takes a TNS alias or an Easy Connect string such
 as dbhost:1521/ORCLPDB1.
 
+When Oracle refuses the statement, kestrin writes the statement as it was
+sent after the error box; after other boxes it says what to do where it can
+(no client library found, no password, a statement too long).
+
 Environment: KESTRIN_PASSWORD, KESTRIN_OCI_LIBRARY, KESTRIN_OCI_API,
-ORACLE_HOME, KESTRIN_REGISTRY (the
+ORACLE_HOME, LD_LIBRARY_PATH, LC_ALL, LC_MESSAGES, LANG, KESTRIN_REGISTRY (the
 settings file, in a folder that exists; default
 $XDG_CONFIG_HOME/kestrin/registry.reg or ~/.config/kestrin/registry.reg),
 PAGER (default less), NO_COLOR (boxes in plain and reverse video).
 
-Exit status: 0 when a report was shown, 1 when the command ended without one
-or the pager failed, 2 when the command line, the file, the module, the
-language file or KESTRIN_REGISTRY is wrong. SIGINT, SIGTERM and SIGHUP end
-kestrin at once: the pager is stopped, the report deleted and the terminal
-given back.
+Exit status: 0 when a report was shown; 1 when the command ended without one
+(nothing but blanks to explain, the dialog cancelled, an Oracle error) or the
+pager failed; 2 when the command line, the file, the block, the module, the
+language file, KESTRIN_OCI_API or KESTRIN_REGISTRY is wrong. SIGINT, SIGTERM,
+SIGHUP, SIGQUIT and SIGPIPE end kestrin at once: the pager is stopped, the
+report deleted and the terminal given back; the exit status is the signal's.
 
 The demo database is a simulation: a stand-in for the Oracle client library
 with the SCOTT demo schema (user scott, password tiger), not Oracle.

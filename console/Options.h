@@ -25,13 +25,14 @@ struct Options {
   std::optional<bool> build;
   std::optional<bool> drop;
 
+  bool save = false;               // keep the values given here for the next runs
   bool yes = false;                // press the default button, answer every box
   std::optional<bool> dropAnswer;  // the drop question's answer: true drops
 
   std::string modulePath;  // empty: the host's own choice
   std::string ociLibrary;  // a path, "installed", or "" for the demo database
   std::string ociApi;      // v7, current, auto, or "" for the environment's choice
-  std::string langFile;
+  std::string langFile;    // a file, a language (eng, rus), or "" for the locale's choice
 };
 
 // Reads the arguments after the program's name. Options take their value as
@@ -42,6 +43,10 @@ struct Options {
 // or a missing or surplus file argument. "--help" and "--version" need no
 // file.
 bool ParseOptions(int argc, const char* const* argv, Options& options, std::string& error);
+
+// Checks a call-set choice (from --oci-api or KESTRIN_OCI_API, named by
+// `source`): v7, current or auto. Returns false with a one-line reason.
+bool CheckOciApi(const std::string& value, const std::string& source, std::string& error);
 
 // The text --help prints.
 std::string HelpText();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "SignalCleanup.h"
 
@@ -25,13 +26,43 @@ constexpr int kCommandNotExecutable = 126;
 
 enum class PagerResult { Shown, NotStarted, Failed };
 
+// The environment the pager starts with: this process's, with the heading
+// added to LESS as less's prompts for a less pager.
+std::vector<std::string> PagerEnvironment(const std::string& pager, const std::string& heading) {
+  std::vector<std::string> entries;
+  std::string less;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (std::strncmp(*entry, "LESS=", 5) == 0)
+      less = *entry + 5;
+    else
+      entries.emplace_back(*entry);
+  }
+  if (!heading.empty() && PagerIsLess(pager)) {
+    const std::string prompt = LessPrompt(heading) + " ?e(END):?pB%pB\\%:..  (q quits)";
+    for (const char* kind : {"s", "m", "M"})
+      less += std::string(less.empty() ? "" : " ") + "-P" + kind + prompt + "$";
+  }
+  if (!less.empty())
+    entries.push_back("LESS=" + less);
+  return entries;
+}
+
 // Runs the pager on the file and waits for it; `problem` says what went
 // wrong otherwise.
-PagerResult RunPager(const std::string& path, std::string& problem) {
+PagerResult RunPager(const std::string& path, const std::string& heading, std::string& problem) {
   const char* chosen = std::getenv("PAGER");
   const std::string pager = chosen && chosen[0] ? chosen : "less";
   const std::string command = "exec " + pager + " \"$1\"";
   const char* argv[] = {"sh", "-c", command.c_str(), "kestrin-pager", path.c_str(), nullptr};
+  const std::vector<std::string> environment = PagerEnvironment(pager, heading);
+  std::vector<char*> envp;
+  for (const std::string& entry : environment)
+    envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+  if (!heading.empty() && !PagerIsLess(pager)) {
+    const std::string line = heading + "\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDOUT_FILENO, line.data(), line.size());
+  }
 
   // The pager's terminal, as it is before the pager changes it.
   struct termios modes {};
@@ -48,7 +79,7 @@ PagerResult RunPager(const std::string& path, std::string& problem) {
     posix_spawnattr_setsigmask(&attributes, &held.Previous());
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     spawned = ::posix_spawn(&child, "/bin/sh", nullptr, &attributes, const_cast<char* const*>(argv),
-                            environ);
+                            envp.data());
     posix_spawnattr_destroy(&attributes);
     if (spawned == 0)
       WatchPager(child, terminal, modes);
@@ -114,11 +145,34 @@ bool Print(const std::string& path, std::ostream& out) {
 
 }  // namespace
 
-ReportOutcome ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out) {
+bool PagerIsLess(const std::string& pager) {
+  const std::size_t start = pager.find_first_not_of(" \t");
+  if (start == std::string::npos)
+    return false;
+  const std::size_t end = pager.find_first_of(" \t", start);
+  const std::string word = pager.substr(start, end == std::string::npos ? end : end - start);
+  const std::size_t slash = word.rfind('/');
+  return (slash == std::string::npos ? word : word.substr(slash + 1)) == "less";
+}
+
+std::string LessPrompt(const std::string& heading) {
+  std::string prompt;
+  for (const char ch : heading) {
+    if (ch == '$' || static_cast<unsigned char>(ch) < 0x20)
+      continue;
+    if (ch == '%' || ch == '?' || ch == ':' || ch == '.' || ch == '\\')
+      prompt += '\\';
+    prompt += ch;
+  }
+  return prompt;
+}
+
+ReportOutcome ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out,
+                         const std::string& heading) {
   ReportOutcome outcome;
   PagerResult pager = PagerResult::NotStarted;
   if (toTerminal) {
-    pager = RunPager(request.path, outcome.problem);
+    pager = RunPager(request.path, heading, outcome.problem);
     outcome.shown = pager == PagerResult::Shown;
   }
   if (pager == PagerResult::NotStarted) {

@@ -23,6 +23,18 @@ struct ReportOutcome {
 // not shown. A report that cannot be read is not shown. Deletes the file
 // afterwards when the request asks for it, and forgets it in SignalCleanup;
 // while the pager runs, SignalCleanup stops it should a signal end the host.
-ReportOutcome ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out);
+//
+// `heading` names what the report explains. The pager shows it: less as its
+// prompt (through LESS, after the user's own options), any other pager below
+// the heading printed before it starts.
+ReportOutcome ShowReport(const ViewRequest& request, bool toTerminal, std::ostream& out,
+                         const std::string& heading = "");
+
+// The pager command's first word is less (by any path).
+bool PagerIsLess(const std::string& pager);
+
+// `heading` as a prompt of less: its prompt's special characters (% ? : . \)
+// escaped, a dollar sign (which ends an option in LESS) left out.
+std::string LessPrompt(const std::string& heading);
 
 }  // namespace kestrin::console

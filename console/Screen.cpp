@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "DisplayText.h"
+
 namespace kestrin::console {
 
 Screen::Screen(int width, int height)
@@ -17,14 +19,18 @@ Cell Screen::At(int x, int y) const {
 }
 
 void Screen::Put(int x, int y, char ch, Style style) {
+  PutCode(x, y, static_cast<unsigned char>(ch), style);
+}
+
+void Screen::PutCode(int x, int y, char32_t code, Style style) {
   if (!Inside(x, y))
     return;
-  const auto byte = static_cast<unsigned char>(ch);
   // Control characters would move the terminal's cursor; the model keeps
   // every cell one column wide.
-  if (byte < 0x20 || byte == 0x7F)
-    ch = '?';
-  cells_[static_cast<std::size_t>(y) * width_ + x] = Cell{ch, Glyph::None, style};
+  if (code < 0x20 || code == 0x7F || (Utf8Text() && code >= 0x80 && code < 0xA0) ||
+      IsStrayByte(code))
+    code = U'?';
+  cells_[static_cast<std::size_t>(y) * width_ + x] = Cell{code, Glyph::None, style};
 }
 
 void Screen::PutGlyph(int x, int y, Glyph glyph, Style style) {
@@ -34,10 +40,11 @@ void Screen::PutGlyph(int x, int y, Glyph glyph, Style style) {
 }
 
 void Screen::PutText(int x, int y, std::string_view text, Style style, int maxWidth) {
+  const std::u32string codes = DecodeText(text);
   const std::size_t count =
-      maxWidth < 0 ? text.size() : std::min(text.size(), static_cast<std::size_t>(maxWidth));
+      maxWidth < 0 ? codes.size() : std::min(codes.size(), static_cast<std::size_t>(maxWidth));
   for (std::size_t i = 0; i < count; ++i)
-    Put(x + static_cast<int>(i), y, text[i], style);
+    PutCode(x + static_cast<int>(i), y, codes[i], style);
 }
 
 void Screen::Fill(const Rect& area, Style style) {
@@ -90,8 +97,12 @@ std::vector<std::string> Screen::Rows(bool utf8) const {
     row.reserve(static_cast<std::size_t>(width_));
     for (int x = 0; x < width_; ++x) {
       const Cell cell = At(x, y);
-      if (cell.glyph == Glyph::None)
-        row.push_back(cell.ch);
+      if (cell.glyph == Glyph::None && cell.ch < 0x80)
+        row.push_back(static_cast<char>(cell.ch));
+      else if (cell.glyph == Glyph::None && Utf8Text())
+        AppendUtf8(cell.ch, row);
+      else if (cell.glyph == Glyph::None)
+        row.push_back(cell.ch <= 0xFF ? static_cast<char>(cell.ch) : '?');
       else if (utf8)
         row.append(Utf8Glyph(cell.glyph));
       else
@@ -167,15 +178,23 @@ std::string_view Utf8Glyph(Glyph glyph) {
 HotkeyText SplitHotkey(std::string_view text) {
   HotkeyText result;
   result.shown.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '&' && i + 1 < text.size()) {
-      ++i;
-      if (text[i] != '&' && result.hotkeyIndex < 0) {
-        result.hotkeyIndex = static_cast<int>(result.shown.size());
-        result.hotkey = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+  int cells = 0;
+  while (!text.empty()) {
+    if (text[0] == '&' && text.size() > 1) {
+      text.remove_prefix(1);
+      if (text[0] != '&' && result.hotkeyIndex < 0) {
+        const std::u32string first = DecodeText(text.substr(0, ByteOfColumn(text, 1)));
+        if (!first.empty()) {
+          result.hotkeyIndex = cells;
+          result.hotkeyShown = first[0];
+          result.hotkey = LowerLetter(first[0]);
+        }
       }
     }
-    result.shown.push_back(text[i]);
+    const std::size_t length = std::max<std::size_t>(ByteOfColumn(text, 1), 1);
+    result.shown.append(text.substr(0, length));
+    text.remove_prefix(length);
+    ++cells;
   }
   return result;
 }
@@ -184,8 +203,7 @@ void PutHotkeyText(Screen& screen, int x, int y, const HotkeyText& text, Style s
                    Style hotkeyStyle) {
   screen.PutText(x, y, text.shown, style);
   if (text.hotkeyIndex >= 0)
-    screen.Put(x + text.hotkeyIndex, y, text.shown[static_cast<std::size_t>(text.hotkeyIndex)],
-               hotkeyStyle);
+    screen.PutCode(x + text.hotkeyIndex, y, text.hotkeyShown, hotkeyStyle);
 }
 
 }  // namespace kestrin::console

@@ -49,7 +49,7 @@ enum class Glyph : std::uint8_t {
 };
 
 struct Cell {
-  char ch = ' ';
+  char32_t ch = U' ';  // a character (DisplayText), or a byte of a code page
   Glyph glyph = Glyph::None;
   Style style = Style::Editor;
   bool operator==(const Cell&) const = default;
@@ -76,9 +76,13 @@ class Screen {
   // Each drawing operation clips at the screen's edges: whatever falls off
   // the screen is not drawn.
   void Put(int x, int y, char ch, Style style);
+  // The same for a character as DisplayText decodes it; control characters
+  // and stray bytes are shown as '?'.
+  void PutCode(int x, int y, char32_t code, Style style);
   void PutGlyph(int x, int y, Glyph glyph, Style style);
-  // Draws `text` from (x, y) on, at most `maxWidth` cells of it (all of it
-  // when `maxWidth` is negative). Control characters are shown as '?'.
+  // Draws `text` (DisplayText: one cell a character) from (x, y) on, at most
+  // `maxWidth` cells of it (all of it when `maxWidth` is negative). Control
+  // characters are shown as '?'.
   void PutText(int x, int y, std::string_view text, Style style, int maxWidth = -1);
   void Fill(const Rect& area, Style style);
   // A frame along the edges of `area`, double or single lined.
@@ -95,7 +99,8 @@ class Screen {
   int CursorY() const { return cursorY_; }
 
   // The rows as plain text, trailing blanks kept: glyphs in UTF-8 when
-  // `utf8`, else as the ASCII characters of a terminal that cannot draw lines.
+  // `utf8`, else as the ASCII characters of a terminal that cannot draw
+  // lines; characters as DisplayText encodes them.
   std::vector<std::string> Rows(bool utf8 = false) const;
 
   bool operator==(const Screen&) const = default;
@@ -120,8 +125,9 @@ std::string_view Utf8Glyph(Glyph glyph);
 // "Explain" with 'E' as the hot key at position 0; "&&" shows one '&'.
 struct HotkeyText {
   std::string shown;
-  int hotkeyIndex = -1;  // position of the hot key in `shown`, -1 for none
-  char hotkey = '\0';    // the hot key, lower case
+  int hotkeyIndex = -1;     // the hot key's cell in `shown` (DisplayText), -1 for none
+  char32_t hotkey = U'\0';  // the hot key, lower case
+  char32_t hotkeyShown = U'\0';
 };
 HotkeyText SplitHotkey(std::string_view text);
 

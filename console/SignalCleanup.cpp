@@ -78,8 +78,8 @@ void RestoreTerminal() {
 
 void DeleteFiles() {
   for (FileSlot& slot : gFiles)
-    if (slot.used)
-      ::unlink(slot.path);
+    if (slot.used && ::unlink(slot.path) != 0)
+      ::rmdir(slot.path);  // a folder, emptied by the slots before it
 }
 
 void OnSignal(int signal) {

@@ -42,7 +42,8 @@ void ForgetPager();
 // reset, the cursor shown, the alternate screen left.
 inline constexpr char kLeavePagerScreen[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
-// A file to delete. Returns false, watching nothing, when the path is empty or
+// A file to delete, or a folder to remove (after the files registered before
+// it, which may be all it holds). Returns false, watching nothing, when the path is empty or
 // longer than the table holds, or the table is full (it holds eight): the file
 // is then deleted only by the host's own flow.
 bool WatchFileToDelete(const std::string& path);

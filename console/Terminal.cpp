@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
+
+#include "DisplayText.h"
 
 #include "SignalCleanup.h"
 
@@ -221,12 +224,17 @@ void Terminal::Show(const Screen& screen) {
           out += Utf8Glyph(cell.glyph);
         else
           out += AsciiGlyph(cell.glyph);
-      } else if (static_cast<unsigned char>(cell.ch) >= 0x80) {
-        // Cells hold bytes of the host's code page; one that is not ASCII
-        // may not be one column wide on this terminal.
-        out += '?';
+      } else if (cell.ch >= 0x80) {
+        // A character of the edited text or a message: drawn as itself on a
+        // UTF-8 terminal when it takes one column there; anything else (a
+        // byte of another code page, a wide or combining character) as '?',
+        // so that every cell stays one column.
+        if (utf8_ && Utf8Text() && ::wcwidth(static_cast<wchar_t>(cell.ch)) == 1)
+          AppendUtf8(cell.ch, out);
+        else
+          out += '?';
       } else {
-        out += cell.ch;
+        out += static_cast<char>(cell.ch);
       }
     }
   }

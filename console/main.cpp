@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -18,16 +19,20 @@
 #include <iostream>
 #include <sstream>
 
+#include "BoxExplanations.h"
 #include "ConsoleHost.h"
+#include "DisplayText.h"
 #include "EditorText.h"
-#include "LanguageFile.h"
+#include "LanguageChoice.h"
 #include "ModuleLoader.h"
 #include "Options.h"
 #include "ReportViewer.h"
 #include "SettingsFile.h"
+#include "SettingsOverlay.h"
 #include "SignalCleanup.h"
 #include "Terminal.h"
 #include "kestrin/Version.h"
+#include "platform/posix/UserTempDirectory.h"
 
 namespace {
 
@@ -127,6 +132,21 @@ std::optional<std::string> PromptPassword(const std::string& prompt) {
   return password;
 }
 
+// Whether the locale the environment names for the character type (LC_ALL,
+// else LC_CTYPE, else LANG) is a UTF-8 one.
+bool NamesUtf8Locale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] == '\0')
+      continue;
+    std::string lower(value);
+    for (char& ch : lower)
+      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+  }
+  return false;
+}
+
 std::string EditorTitle(const Options& options, const EditorText& editor) {
   std::string title = options.file == "-" ? "(standard input)" : options.file;
   if (options.block)
@@ -139,8 +159,14 @@ std::string EditorTitle(const Options& options, const EditorText& editor) {
 }
 
 int Run(int argc, char** argv) {
-  std::setlocale(LC_CTYPE, "");
+  // A UTF-8 locale that is not installed (as in many containers) still means
+  // a UTF-8 terminal: the C library's own UTF-8 locale stands in for it.
+  if (std::setlocale(LC_CTYPE, "") == nullptr && NamesUtf8Locale())
+    std::setlocale(LC_CTYPE, "C.UTF-8");
   const bool utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
+  // The edited file, the messages and what is typed are UTF-8 in a UTF-8
+  // locale, and bytes as they are in any other.
+  SetUtf8Text(utf8);
 
   Options options;
   std::string error;
@@ -156,6 +182,18 @@ int Run(int argc, char** argv) {
     std::cout << "kestrin " KESTRIN_VERSION "\n";
     return kExitReport;
   }
+  // A call-set choice from the environment is checked as the option is, before
+  // anything runs: a mistake found only at the first logon would come after
+  // the dialog.
+  if (options.ociApi.empty()) {
+    if (const char* api = std::getenv("KESTRIN_OCI_API"); api && api[0]) {
+      std::string lower(api);
+      for (char& ch : lower)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      if (!CheckOciApi(lower, "KESTRIN_OCI_API", error))
+        return Fail(error);
+    }
+  }
   InstallSignalCleanup();
 
   const std::string directory = ProgramDirectory();
@@ -164,10 +202,10 @@ int Run(int argc, char** argv) {
 #else
   const char* builtModule = nullptr;
 #endif
-#ifdef KESTRIN_BUILT_LANGUAGE_FILE
-  const char* builtLanguage = KESTRIN_BUILT_LANGUAGE_FILE;
+#ifdef KESTRIN_BUILT_LANGUAGE_DIR
+  const std::string builtLanguages = KESTRIN_BUILT_LANGUAGE_DIR;
 #else
-  const char* builtLanguage = nullptr;
+  const std::string builtLanguages;
 #endif
 #ifdef KESTRIN_BUILT_DEMO_DATABASE
   const char* builtDemo = KESTRIN_BUILT_DEMO_DATABASE;
@@ -178,20 +216,44 @@ int Run(int argc, char** argv) {
   const std::string modulePath = Locate(options.modulePath, directory + "/kestrin.so", builtModule);
   if (modulePath.empty())
     return Fail("cannot find the plugin module kestrin.so; name it with --module");
-  const std::string languagePath =
-      Locate(options.langFile, directory + "/kestrin_eng.lng", builtLanguage);
-  if (languagePath.empty())
-    return Fail("cannot find the language file kestrin_eng.lng; name it with --lang");
+  // The language file: the one --lang names, or the language it or the
+  // locale names, beside the program (or where the build put it). Russian
+  // chosen by the locale falls back to English where there is no Russian file.
+  const std::string language = ChosenLanguage(ProcessLanguageRequest(options.langFile));
+  std::string languagePath = options.langFile;
+  if (!language.empty()) {
+    const auto find = [&](const std::string& name) {
+      const std::string built = builtLanguages.empty() ? "" : builtLanguages + "/" + name;
+      return Locate("", directory + "/" + name, built.empty() ? nullptr : built.c_str());
+    };
+    const std::string file = "kestrin_" + language + ".lng";
+    languagePath = find(file);
+    if (languagePath.empty() && options.langFile.empty() && language != "eng")
+      languagePath = find("kestrin_eng.lng");
+    if (languagePath.empty())
+      return Fail("cannot find the language file " + file + "; name it with --lang");
+  }
   std::vector<std::string> messages;
-  if (!lang::ReadLanguageFile(languagePath, kMessagesNeeded, messages, error))
+  if (!ReadMessages(languagePath, kMessagesNeeded, utf8, messages, error))
     return Fail(error);
 
   // The module's settings file is the one checked here.
   std::string settingsPath;
   if (!ChooseSettingsFile(ProcessSettingsEnvironment(), settingsPath, error))
     return Fail(error);
-  if (!settingsPath.empty())
-    ::setenv("KESTRIN_REGISTRY", settingsPath.c_str(), 1);
+
+  DialogInput input;
+  input.alias = options.alias;
+  input.user = options.user;
+  input.planTable = options.planTable;
+  input.skipSymbols = options.skipSymbols;
+  input.comments = options.comments;
+  input.autoDisconnect = options.autoDisconnect;
+  input.build = options.build;
+  input.drop = options.drop;
+  input.dropAnswer = options.dropAnswer;
+  if (const char* password = std::getenv("KESTRIN_PASSWORD"))
+    input.password = password;
 
   // The module binds the client library named here on its first logon; with
   // "installed" it looks for the system's Oracle client itself.
@@ -217,24 +279,37 @@ int Run(int argc, char** argv) {
     return Fail(error);
   if (!editor.Select(block, error))
     return Fail(error);
-
-  DialogInput input;
-  input.alias = options.alias;
-  input.user = options.user;
-  input.planTable = options.planTable;
-  input.skipSymbols = options.skipSymbols;
-  input.comments = options.comments;
-  input.autoDisconnect = options.autoDisconnect;
-  input.build = options.build;
-  input.drop = options.drop;
-  input.dropAnswer = options.dropAnswer;
-  if (const char* password = std::getenv("KESTRIN_PASSWORD"))
-    input.password = password;
+  // Nothing the capture could make a statement of: said here, before the
+  // dialog asks for a password.
+  const std::string shownFile = options.file == "-" ? "standard input" : options.file;
+  if (editor.LineCount() == 0 || !editor.BlockHasText()) {
+    std::cerr << "kestrin: "
+              << (editor.LineCount() == 0 ? shownFile + " is empty"
+                  : options.block
+                      ? "the block " + *options.block + " of " + shownFile + " holds only blanks"
+                      : shownFile + " holds only blanks")
+              << ": there is no statement to explain\n";
+    return kExitNoReport;
+  }
 
   Terminal terminal;
   const bool interactive = !options.yes && ::isatty(STDIN_FILENO);
   const bool colour = std::getenv("NO_COLOR") == nullptr &&
                       !(std::getenv("TERM") && std::strcmp(std::getenv("TERM"), "dumb") == 0);
+
+  // The module works on this run's copy of the settings; what is to be kept
+  // is written through to the user's file after each command.
+  SettingsOverlay overlay(settingsPath, options.save);
+  {
+    char root[4096];
+    std::uint32_t code = 0;
+    if (UserTempDirectory(root, sizeof root, code) == 0)
+      return Fail("cannot use a temporary folder of your own for this run's settings: " +
+                  std::string(std::strerror(static_cast<int>(code))));
+    if (!overlay.Create(root, error))
+      return Fail(error);
+  }
+  ::setenv("KESTRIN_REGISTRY", overlay.Path().c_str(), 1);
 
   LoadedModule module;
   if (!LoadModule(modulePath, module, error))
@@ -254,10 +329,15 @@ int Run(int argc, char** argv) {
       std::cerr << line << '\n';
   };
   {
+    BoxExplanations explanations(messages, editor, !onTerminal, ClientLibraryFound);
     ConsoleHost host(std::move(messages), editor, EditorTitle(options, editor), input,
                      onTerminal ? &terminal : nullptr, std::cerr, utf8 && ::isatty(STDERR_FILENO));
-    if (!onTerminal)
+    host.AddObserver(explanations);
+    host.AddObserver(overlay);
+    if (!onTerminal) {
       host.SetPasswordPrompt(PromptPassword);
+      host.SetTranscriptIsTerminal(::isatty(STDERR_FILENO) != 0);
+    }
 
     PluginStartupInfo record;
     host.FillStartupInfo(record, modulePath);
@@ -283,10 +363,9 @@ int Run(int argc, char** argv) {
     const bool toTerminal = ::isatty(STDOUT_FILENO);
     host.DrawEditor();
     do {
-      const SettingsFileStamp settingsBefore = StampSettingsFile(settingsPath);
       module.openPlugin(kOpenFromEditor, 0);
-      if (host.TakeConfirmation() && !settingsWarned &&
-          StampSettingsFile(settingsPath) == settingsBefore) {
+      host.ClearProgressLine();
+      if (overlay.WriteThrough() == SettingsOverlay::Outcome::Failed && !settingsWarned) {
         notice(UnsavedSettingsWarning(settingsPath));
         settingsWarned = true;
       }
@@ -294,7 +373,8 @@ int Run(int argc, char** argv) {
       if (!views.empty() && toTerminal)
         terminal.Suspend();
       for (const ViewRequest& view : views) {
-        const ReportOutcome outcome = ShowReport(view, toTerminal, std::cout);
+        const ReportOutcome outcome =
+            ShowReport(view, toTerminal, std::cout, "Kestrin: " + EditorTitle(options, editor));
         if (outcome.shown)
           status = kExitReport;
         if (!outcome.problem.empty()) {
@@ -307,6 +387,9 @@ int Run(int argc, char** argv) {
     } while (host.WaitForNextCommand());
     terminal.Close();
     module.exitFar();
+    // What was said below the boxes stays readable once the screen is gone.
+    if (onTerminal)
+      notices.insert(notices.begin(), explanations.Given().begin(), explanations.Given().end());
   }
   UnloadModule(module);
   for (const std::string& line : notices)

@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make googletest libgtest-dev libgmock-dev libbenchmark-dev clang
-          libclang-rt-14-dev clang-format mingw-w64 wine64 qemu-user-static unzip tmux less)
+          libclang-rt-14-dev clang-format mingw-w64 wine64 qemu-user-static unzip tmux less vim)
 i386_packages=(wine32:i386)
 
 sudo_cmd=()

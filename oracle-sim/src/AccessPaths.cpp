@@ -1,10 +1,11 @@
 // The access path of one relation: the conditions an index can serve, the
 // index the rule-based ranking (or a hint) picks, its scan (UNIQUE, RANGE,
-// FULL; an INLIST ITERATOR over it for a list of values) with the table's
-// rows by ROWID unless the index holds every column needed; or a full scan
-// of the table, the dictionary view or the inline view. And the two paths
-// that replace a full scan of a lone table: OR expansion and a full index
-// scan for ORDER BY.
+// FULL, either way; an INLIST ITERATOR over it for a list of values) with
+// the table's rows by ROWID unless the index holds every column needed; the
+// AND-EQUAL merge of single-column indexes; or a full scan of the table, the
+// dictionary view or the view. And the paths that replace a full scan of a
+// lone table: OR expansion, MIN/MAX at an index's end, and a full index scan
+// for ORDER BY.
 #include <algorithm>
 
 #include "Binder.h"
@@ -90,6 +91,22 @@ std::vector<KeyPredicate> QueryPlanner::KeyPredicates(
     return p.Known(e, block, relation, placed);
   };
   for (const Condition* condition : usable) {
+    if (condition->pushed) {
+      if (condition->outer.relation == relation) {
+        out.push_back(Predicate(condition->outer.column, CompareOp::Eq));
+      }
+      continue;
+    }
+    if (condition->semiJoin) {
+      const RelationColumn& outer = condition->outer;
+      const RelationColumn& inner = condition->inner;
+      if (outer.relation == relation && placed[inner.relation]) {
+        out.push_back(Predicate(outer.column, CompareOp::Eq));
+      } else if (inner.relation == relation && placed[outer.relation]) {
+        out.push_back(Predicate(inner.column, CompareOp::Eq));
+      }
+      continue;
+    }
     const Expr* c = condition->expr;
     const SelectBlock* block = condition->block;
     switch (c->kind) {
@@ -189,7 +206,14 @@ Access QueryPlanner::FullScan(const JoinProblem& p, std::size_t relation) {
     if (at == viewPlans_.end()) {
       at = viewPlans_.emplace(s.query, PlanQuery(*s.query).node).first;
     }
-    access.node = Over("VIEW", "", Clone(*at->second));
+    NodePtr rows = Clone(*at->second);
+    if (p.relations[relation].unnested != nullptr &&
+        !(rows->operation == "SORT" && rows->options == "UNIQUE")) {
+      rows = Over("SORT", "UNIQUE", std::move(rows));  // an IN subquery's rows, made distinct
+    }
+    access.node = Over("VIEW", "", std::move(rows));
+    access.node->objectOwner = s.owner;  // a named view's, or VW_NSO_n's
+    access.node->objectName = s.name;
     return access;
   }
   if (s.table == nullptr && s.view != ViewKind::Dual) {
@@ -210,7 +234,7 @@ Access QueryPlanner::FullScan(const JoinProblem& p, std::size_t relation) {
 
 Access QueryPlanner::IndexPath(const JoinProblem& p, std::size_t relation, const Index& index,
                                const std::vector<KeyPredicate>& predicates, int rank, int equal,
-                               bool range, bool fullIndexScan) {
+                               bool range, bool fullIndexScan, IndexDirection direction) {
   const Relation& r = p.relations[relation];
   const BoundSource& s = r.Source();
   const bool unique = rank == kRankUniqueKey;
@@ -262,11 +286,17 @@ Access QueryPlanner::IndexPath(const JoinProblem& p, std::size_t relation, const
     for (int column : columns) {
       access.order.keys.push_back(ColumnKey(r.source, column));
     }
-    if (!unique) {
+    if (!unique && direction == IndexDirection::Any) {
       access.order.reversible = scanNode;
     }
   } else {
     access.order.constants.clear();
+  }
+  // INDEX_DESC: the index is read from its highest key down (a unique scan
+  // reads one key, which has no direction).
+  if (direction == IndexDirection::Descending && !unique) {
+    scanNode->options += " DESCENDING";
+    access.order.descending = true;
   }
   return access;
 }
@@ -300,7 +330,8 @@ Access QueryPlanner::AccessPath(const JoinProblem& p, std::size_t relation,
     }
   }
   const std::vector<KeyPredicate> predicates = KeyPredicates(p, relation, placed, usable);
-  std::vector<const Index*> candidates = catalog_.IndexesOn(*s.table);
+  const std::vector<const Index*> all = catalog_.IndexesOn(*s.table);
+  std::vector<const Index*> candidates = all;
   const IndexHint* hint = r.hints.Index(s.alias);
   if (hint != nullptr && !hint->indexes.empty()) {
     std::vector<const Index*> named;
@@ -318,6 +349,23 @@ Access QueryPlanner::AccessPath(const JoinProblem& p, std::size_t relation,
   }
   if (hint != nullptr && candidates.empty()) {
     hint = nullptr;
+  }
+  // AND_EQUAL(t i1 i2 ...): the named indexes merged, when at least two of
+  // them can be probed by an equality.
+  if (const IndexHint* merge = r.hints.AndEqual(s.alias)) {
+    std::vector<const Index*> named;
+    for (const Index* index : all) {
+      if (std::find(merge->indexes.begin(), merge->indexes.end(), index->name) !=
+          merge->indexes.end()) {
+        named.push_back(index);
+      }
+    }
+    if (NodePtr merged = AndEqual(p, relation, named, predicates)) {
+      Access access;
+      access.rank = kRankSingleColumn;
+      access.node = std::move(merged);
+      return access;
+    }
   }
 
   const Index* chosen = nullptr;
@@ -355,6 +403,8 @@ Access QueryPlanner::AccessPath(const JoinProblem& p, std::size_t relation,
     int rank = 0;
     if (index->unique && equal == columns) {
       rank = kRankUniqueKey;
+    } else if (equal == columns && columns == 1) {
+      rank = kRankSingleColumn;
     } else if (equal == columns) {
       rank = kRankWholeKey;
     } else if (equal > 0) {
@@ -371,15 +421,72 @@ Access QueryPlanner::AccessPath(const JoinProblem& p, std::size_t relation,
       chosenRange = range;
     }
   }
+  // Equalities on several single-column indexes, and nothing better: their
+  // rowids are merged (AND-EQUAL), unless a hint named the index to use.
+  if (hint == nullptr && chosenRank >= kRankSingleColumn) {
+    if (NodePtr merged = AndEqual(p, relation, all, predicates)) {
+      Access access;
+      access.rank = kRankSingleColumn;
+      access.node = std::move(merged);
+      return access;
+    }
+  }
+  const IndexDirection direction = hint != nullptr ? hint->direction : IndexDirection::Any;
   if (chosen != nullptr) {
-    return IndexPath(p, relation, *chosen, predicates, chosenRank, chosenEqual, chosenRange, false);
+    return IndexPath(p, relation, *chosen, predicates, chosenRank, chosenEqual, chosenRange, false,
+                     direction);
   }
   if (hint != nullptr) {
     // INDEX hinted with no condition on the index's leading column: the
     // whole index is read.
-    return IndexPath(p, relation, *candidates[0], predicates, kRankIndexForOrder, 0, false, true);
+    return IndexPath(p, relation, *candidates[0], predicates, kRankIndexForOrder, 0, false, true,
+                     direction);
   }
   return FullScan(p, relation);
+}
+
+NodePtr QueryPlanner::AndEqual(const JoinProblem& p, std::size_t relation,
+                               const std::vector<const Index*>& indexes,
+                               const std::vector<KeyPredicate>& predicates) {
+  // The rule-based optimizer merges at most five indexes.
+  constexpr std::size_t kMostMerged = 5;
+  const Relation& r = p.relations[relation];
+  const BoundSource& s = r.Source();
+  std::vector<NodePtr> scans;
+  std::set<int> indexed;
+  for (const Index* index : indexes) {
+    if (scans.size() == kMostMerged) {
+      break;
+    }
+    if (index->unique || index->columns.size() != 1) {
+      continue;
+    }
+    const int column = s.table->ColumnIndex(index->columns[0]);
+    const bool equal = std::any_of(predicates.begin(), predicates.end(),
+                                   [&](const auto& k) { return k.column == column && k.equality; });
+    if (!equal) {
+      continue;
+    }
+    NodePtr scan = MakeNode("INDEX", "RANGE SCAN");
+    scan->objectOwner = index->owner;
+    scan->objectName = index->name;
+    scan->objectType = "NON-UNIQUE";
+    scan->analyzed = index->analyzed.has_value();
+    scan->searchColumns = 1;
+    scans.push_back(std::move(scan));
+    indexed.insert(column);
+  }
+  if (scans.size() < 2) {
+    return nullptr;
+  }
+  NodePtr merged = Over("AND-EQUAL", "", std::move(scans));
+  const std::set<int> needed = p.Needed(relation);
+  if (std::includes(indexed.begin(), indexed.end(), needed.begin(), needed.end())) {
+    return merged;
+  }
+  NodePtr table = TableNode(s, "BY INDEX ROWID");
+  table->children.push_back(std::move(merged));
+  return table;
 }
 
 std::optional<Access> QueryPlanner::Concatenation(const JoinProblem& p) {
@@ -405,7 +512,7 @@ std::optional<Access> QueryPlanner::Concatenation(const JoinProblem& p) {
       std::vector<const Expr*> pieces;
       Conjuncts(*part, pieces);
       for (const Expr* piece : pieces) {
-        own.push_back({piece, condition.block, -1});
+        own.push_back(MakeCondition(piece, condition.block));
       }
       std::vector<const Condition*> usable;
       for (const Condition& c : own) {
@@ -484,6 +591,58 @@ std::optional<Access> QueryPlanner::IndexForOrder(const JoinProblem& p, const Qu
       // The keys come out descending; the ORDER BY asks for just that.
       access.order.descending = true;
     }
+    return access;
+  }
+  return std::nullopt;
+}
+
+std::optional<Access> QueryPlanner::MinMax(const JoinProblem& p, const SelectBlock& b) {
+  if (p.relations.size() != 1 || !p.conditions.empty() || !b.aggregated || !b.groupBy.empty() ||
+      b.having || b.items.size() != 1) {
+    return std::nullopt;
+  }
+  const Relation& r = p.relations[0];
+  const BoundSource& s = r.Source();
+  if (s.table == nullptr || r.hints.Full(s.alias)) {
+    return std::nullopt;
+  }
+  const Expr& item = *b.items[0].expr;
+  if (item.kind != ExprKind::Function || item.slot < 0 || item.args.size() != 1 ||
+      (item.name != "MIN" && item.name != "MAX")) {
+    return std::nullopt;
+  }
+  // The argument: the column, or the column with a constant added or
+  // appended, which keeps the index's order.
+  const Expr* arg = item.args[0].get();
+  if (((arg->kind == ExprKind::Arith && arg->op == '+') || arg->kind == ExprKind::Concat) &&
+      arg->args.size() == 2) {
+    const Expr& left = *arg->args[0];
+    const Expr& right = *arg->args[1];
+    if (right.kind == ExprKind::Literal) {
+      arg = &left;
+    } else if (left.kind == ExprKind::Literal && arg->kind == ExprKind::Arith) {
+      arg = &right;
+    }
+  }
+  const auto at = p.Resolve(*arg, &b);
+  if (!at) {
+    return std::nullopt;
+  }
+  const IndexHint* hint = r.hints.Index(s.alias);
+  for (const Index* index : catalog_.IndexesOn(*s.table)) {
+    if (s.table->ColumnIndex(index->columns[0]) != at->column) {
+      continue;
+    }
+    if (hint != nullptr && !hint->indexes.empty() &&
+        std::find(hint->indexes.begin(), hint->indexes.end(), index->name) == hint->indexes.end()) {
+      continue;
+    }
+    Access access = IndexPath(p, 0, *index, {}, kRankMinMax, 0, false, true);
+    if (access.node->operation != "INDEX") {
+      continue;  // the statement reads more than the index holds
+    }
+    access.node->options = "FULL SCAN (MIN/MAX)";
+    access.order = Ordering();
     return access;
   }
   return std::nullopt;

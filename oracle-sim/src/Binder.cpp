@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "Errors.h"
+#include "Parser.h"
 
 namespace kestrin::sim {
 
@@ -295,9 +297,39 @@ class Binder {
     return source;
   }
 
+  // A named view: its query, read from its text, stands in the entry as an
+  // inline view would, under the view's name.
+  std::optional<BoundSource> ResolveNamedView(FromItem& item) {
+    const TableRef& ref = item.table;
+    const std::string owner = ref.owner.empty() ? user_.name : ref.owner;
+    const View* view = ref.dbLink.empty() ? catalog_.FindView(owner, ref.name) : nullptr;
+    if (view == nullptr || catalog_.FindTable(owner, ref.name) != nullptr) {
+      return std::nullopt;
+    }
+    Statement parsed = ParseStatement(view->text);
+    auto* select = std::get_if<SelectStmt>(&parsed.body);
+    if (select == nullptr) {
+      return std::nullopt;
+    }
+    item.query = std::move(select->query);
+    if (item.table.alias.empty()) {
+      item.table.alias = view->name;
+    }
+    BoundSource source = ResolveSubquery(item);
+    source.owner = view->owner;
+    source.name = view->name;
+    return source;
+  }
+
   void BindBlock(SelectBlock& b, Scope& scope, Query& q) {
     for (FromItem& item : b.from) {
-      b.sources.push_back(item.query ? ResolveSubquery(item) : ResolveTable(item.table, false));
+      if (item.query) {
+        b.sources.push_back(ResolveSubquery(item));
+      } else if (auto view = ResolveNamedView(item)) {
+        b.sources.push_back(std::move(*view));
+      } else {
+        b.sources.push_back(ResolveTable(item.table, false));
+      }
     }
     if (b.connectBy && b.sources.size() > 1) {
       Fail(ora::kJoinWithConnectBy);

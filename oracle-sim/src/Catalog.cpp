@@ -40,6 +40,7 @@ bool Catalog::RemoveUser(std::string_view name) {
   users_.erase(at);
   std::erase_if(indexes_, [&](const Index& i) { return i.owner == name || i.tableOwner == name; });
   std::erase_if(tables_, [&](const std::unique_ptr<Table>& t) { return t->owner == name; });
+  std::erase_if(views_, [&](const View& v) { return v.owner == name; });
   return true;
 }
 
@@ -65,8 +66,17 @@ Index* Catalog::FindIndex(std::string_view owner, std::string_view name) {
   return nullptr;
 }
 
+const View* Catalog::FindView(std::string_view owner, std::string_view name) const {
+  for (const View& v : views_) {
+    if (v.owner == owner && v.name == name) {
+      return &v;
+    }
+  }
+  return nullptr;
+}
+
 bool Catalog::NameInUse(std::string_view owner, std::string_view name) const {
-  return FindTable(owner, name) != nullptr ||
+  return FindTable(owner, name) != nullptr || FindView(owner, name) != nullptr ||
          std::any_of(indexes_.begin(), indexes_.end(),
                      [&](const Index& i) { return i.owner == owner && i.name == name; });
 }
@@ -79,6 +89,10 @@ Table& Catalog::AddTable(Table table) {
 Index& Catalog::AddIndex(Index index) {
   indexes_.push_back(std::move(index));
   return indexes_.back();
+}
+
+void Catalog::AddView(View view) {
+  views_.push_back(std::move(view));
 }
 
 std::string Catalog::NextConstraintName() {
@@ -268,6 +282,29 @@ void AddShop(Catalog& c) {
   c.AddIndex(MakeIndex("SHOP", "PK_ORDER_LINES", "ORDER_LINES", {"ORDER_ID", "LINE_NO"}, true));
   c.AddIndex(MakeIndex("SHOP", "ORDER_LINES_PRODUCT", "ORDER_LINES",
                        {"PRODUCT_CODE", "ORDER_ID", "QUANTITY"}, false));
+  // Two single-column non-unique indexes on one table: equalities on both
+  // are served by merging them (AND-EQUAL).
+  c.AddTable(MakeTable("SHOP", "PRODUCTS",
+                       {{"PRODUCT_CODE", "VARCHAR2(12)"},
+                        {"NAME", "VARCHAR2(40)"},
+                        {"CATEGORY", "VARCHAR2(10)"},
+                        {"SUPPLIER", "VARCHAR2(20)"},
+                        {"PRICE", "NUMBER(10,2)"}},
+                       {{S("ROPE-20"), S("Mooring rope, 20 m"), S("ROPE"), S("Nordlink"), N(25.05)},
+                        {S("HOOK-S"), S("Hook, small"), S("HOOK"), S("Bergen Steel"), N(9.99)},
+                        {S("HOOK-L"), S("Hook, large"), S("HOOK"), S("Bergen Steel"), N(15)},
+                        {S("NET-4X4"), S("Net, 4 by 4 m"), S("NET"), S("Hanse Cargo"), N(155)}},
+                       {"PRODUCT_CODE"}));
+  c.AddIndex(MakeIndex("SHOP", "PK_PRODUCTS", "PRODUCTS", {"PRODUCT_CODE"}, true));
+  c.AddIndex(MakeIndex("SHOP", "PRODUCTS_CATEGORY", "PRODUCTS", {"CATEGORY"}, false));
+  c.AddIndex(MakeIndex("SHOP", "PRODUCTS_SUPPLIER", "PRODUCTS", {"SUPPLIER"}, false));
+  // A view a query merges into itself, and one whose rows are formed first.
+  c.AddView({"SHOP", "OPEN_ORDERS",
+             "select order_id, customer_id, order_date, total from shop.orders "
+             "where status = 'OPEN'"});
+  c.AddView({"SHOP", "CUSTOMER_TOTALS",
+             "select customer_id, count(*) order_count, sum(total) total from shop.orders "
+             "group by customer_id"});
 }
 
 void AddNodict(Catalog& c) {

@@ -1,5 +1,5 @@
 // The server's data dictionary and data: users, and per schema the tables
-// with their rows and the indexes on them.
+// with their rows, the indexes on them and the named views.
 #pragma once
 
 #include <memory>
@@ -46,6 +46,14 @@ struct Index {
   std::optional<DateValue> analyzed;
 };
 
+// A named view: a query kept by name. Its text names every table with its
+// schema, so it reads the same whoever selects from it.
+struct View {
+  std::string owner;
+  std::string name;
+  std::string text;  // the SELECT
+};
+
 struct User {
   std::string name;      // upper case
   std::string password;  // empty: the user has none
@@ -65,11 +73,13 @@ class Catalog {
   Table* FindTable(std::string_view owner, std::string_view name);
   const Table* FindTable(std::string_view owner, std::string_view name) const;
   Index* FindIndex(std::string_view owner, std::string_view name);
-  // Tables and indexes share one namespace per schema.
+  const View* FindView(std::string_view owner, std::string_view name) const;
+  // Tables, views and indexes share one namespace per schema.
   bool NameInUse(std::string_view owner, std::string_view name) const;
 
   Table& AddTable(Table table);
   Index& AddIndex(Index index);
+  void AddView(View view);
   // A name for the index behind a PRIMARY KEY or UNIQUE constraint: SYS_Cnnnnnn.
   std::string NextConstraintName();
   void DropTable(std::string_view owner, std::string_view name);
@@ -81,6 +91,7 @@ class Catalog {
 
  private:
   std::vector<User> users_;
+  std::vector<View> views_;
   std::vector<std::unique_ptr<Table>> tables_;
   std::vector<Index> indexes_;
   int constraints_ = 0;

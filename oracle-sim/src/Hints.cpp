@@ -62,8 +62,21 @@ const IndexHint* Hints::Index(std::string_view table) const {
   return nullptr;
 }
 
+const IndexHint* Hints::AndEqual(std::string_view table) const {
+  for (const IndexHint& hint : andEqual) {
+    if (hint.table == table) {
+      return &hint;
+    }
+  }
+  return nullptr;
+}
+
 bool Hints::UseNl(std::string_view table) const {
   return Contains(useNl, table);
+}
+
+bool Hints::UseMerge(std::string_view table) const {
+  return Contains(useMerge, table);
 }
 
 Hints ParseHints(std::string_view text) {
@@ -89,10 +102,21 @@ Hints ParseHints(std::string_view text) {
       hints.ordered = true;
     } else if (name == "FULL" && args.size() == 1) {
       hints.full.push_back(args[0]);
-    } else if ((name == "INDEX" || name == "INDEX_ASC") && !args.empty()) {
-      hints.index.push_back({args[0], std::vector<std::string>(args.begin() + 1, args.end())});
+    } else if ((name == "INDEX" || name == "INDEX_ASC" || name == "INDEX_DESC") && !args.empty()) {
+      const IndexDirection direction = name == "INDEX"       ? IndexDirection::Any
+                                       : name == "INDEX_ASC" ? IndexDirection::Ascending
+                                                             : IndexDirection::Descending;
+      hints.index.push_back(
+          {args[0], std::vector<std::string>(args.begin() + 1, args.end()), direction});
+    } else if (name == "AND_EQUAL" && args.size() >= 3) {
+      hints.andEqual.push_back(
+          {args[0], std::vector<std::string>(args.begin() + 1, args.end()), IndexDirection::Any});
     } else if (name == "USE_NL" && !args.empty()) {
       hints.useNl.insert(hints.useNl.end(), args.begin(), args.end());
+    } else if (name == "USE_MERGE" && !args.empty()) {
+      hints.useMerge.insert(hints.useMerge.end(), args.begin(), args.end());
+    } else if (name == "LEADING" && !args.empty() && hints.leading.empty()) {
+      hints.leading = args;
     }
   }
   if (hints.rule) {

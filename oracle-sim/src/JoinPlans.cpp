@@ -1,7 +1,7 @@
-// Joins: the relations of a block (inline views merged where Oracle merges
-// them), the rule-based optimizer's choice of join order, nested loops
-// (OUTER for an outer-joined table) and sort-merge joins; and the plan of a
-// hierarchical query.
+// Joins: the relations of a block (views merged where Oracle merges them,
+// IN subqueries made joins), the rule-based optimizer's choice of join order
+// (or the hinted one), nested loops (OUTER for an outer-joined table) and
+// sort-merge joins; and the plan of a hierarchical query.
 #include <algorithm>
 #include <tuple>
 
@@ -145,9 +145,17 @@ bool JoinProblem::Known(const Expr& e, const SelectBlock* block, std::size_t rel
                      [&](const ExprPtr& arg) { return Known(*arg, block, relation, placed); });
 }
 
+const BoundSource* JoinProblem::AddUnnested(BoundSource view) {
+  unnested_.push_back(std::make_unique<BoundSource>(std::move(view)));
+  return unnested_.back().get();
+}
+
 std::set<int> JoinProblem::Needed(std::size_t relation) const {
   const Relation& r = relations[relation];
   std::set<int> out;
+  if (r.unnested != nullptr) {
+    return out;  // a view's rows are formed whole
+  }
   NeededInBlock(*r.block, 0, r.source, out);
   if (r.block == top) {
     if (orderBy != nullptr) {
@@ -171,10 +179,10 @@ std::set<int> JoinProblem::Needed(std::size_t relation) const {
 // grouping, a hierarchy, ROWNUM or an outer join inside it, or the view
 // itself outer-joined.
 bool QueryPlanner::Mergeable(const BoundSource& source) {
-  if (source.query == nullptr || source.optional) {
-    return false;
-  }
-  const Query& q = *source.query;
+  return source.query != nullptr && !source.optional && MergeableQuery(*source.query);
+}
+
+bool QueryPlanner::MergeableQuery(const Query& q) {
   if (q.op != SetOp::None || !q.orderBy.empty()) {
     return false;
   }
@@ -231,14 +239,83 @@ void QueryPlanner::AddRelations(JoinProblem& p, const SelectBlock& b, bool merge
     }
   }
   for (const Expr* filter : b.filters) {
-    p.conditions.push_back({filter, &b, -1});
+    if (!merge || b.connectBy || !Unnest(p, b, *filter)) {
+      p.conditions.push_back(MakeCondition(filter, &b));
+    }
   }
   for (std::size_t i = 0; i < b.sources.size(); ++i) {
     const int relation = p.RelationOf(&b, i);
     for (const Expr* condition : b.sources[i].joinConditions) {
-      p.conditions.push_back({condition, &b, relation});
+      p.conditions.push_back(MakeCondition(condition, &b, relation));
     }
   }
+}
+
+bool QueryPlanner::Unnest(JoinProblem& p, const SelectBlock& b, const Expr& condition) {
+  if (condition.kind != ExprKind::InQuery || condition.negated || condition.correlated ||
+      condition.args.size() != 1 || !condition.query) {
+    return false;
+  }
+  const auto outer = p.Resolve(*condition.args[0], &b);
+  if (!outer || p.relations[outer->relation].optional) {
+    return false;  // an expression, or a column of a table an outer join makes up
+  }
+  const Query& q = *condition.query;
+  Condition join = MakeCondition(&condition, &b);
+  join.semiJoin = true;
+  join.outer = *outer;
+  // The subquery's column is a unique key of its one table: no row of the
+  // outer table can meet two of its rows, so the table joins as it is.
+  if (q.op == SetOp::None) {
+    const SelectBlock& sub = *q.block;
+    const BoundSource* table = sub.sources.size() == 1 ? &sub.sources[0] : nullptr;
+    const Expr* item = sub.items.size() == 1 ? sub.items[0].expr.get() : nullptr;
+    const bool plain = table != nullptr && table->table != nullptr && !table->optional &&
+                       item != nullptr && item->kind == ExprKind::Column && item->depth == 0 &&
+                       item->source == 0 && MergeableQuery(q);
+    bool unique = false;
+    if (plain) {
+      for (const Index* index : catalog_.IndexesOn(*table->table)) {
+        unique = unique || (index->unique && index->columns.size() == 1 &&
+                            table->table->ColumnIndex(index->columns[0]) == item->column);
+      }
+    }
+    if (unique) {
+      const std::size_t first = p.relations.size();
+      AddRelations(p, sub, true);
+      join.inner = RelationColumn{first, item->column};
+      p.conditions.push_back(join);
+      return true;
+    }
+  }
+  // Otherwise the subquery's rows, made distinct, are a view joined.
+  auto number = unnestedViews_.find(&q);
+  if (number == unnestedViews_.end()) {
+    number = unnestedViews_.emplace(&q, static_cast<int>(unnestedViews_.size()) + 1).first;
+  }
+  BoundSource view;
+  view.name = "VW_NSO_" + std::to_string(number->second);
+  view.alias = view.name;
+  view.query = &q;
+  view.columns = q.labels;
+  view.types = q.types;
+  Relation relation;
+  relation.block = &b;
+  relation.unnested = p.AddUnnested(std::move(view));
+  join.inner = RelationColumn{p.relations.size(), 0};
+  p.relations.push_back(std::move(relation));
+  p.conditions.push_back(join);
+  return true;
+}
+
+std::vector<const Expr*> QueryPlanner::Filters(const JoinProblem& p) {
+  std::vector<const Expr*> out;
+  for (const Condition& c : p.conditions) {
+    if (!c.semiJoin && !c.pushed) {
+      out.push_back(c.expr);
+    }
+  }
+  return out;
 }
 
 JoinProblem QueryPlanner::Problem(const SelectBlock& b, const std::vector<OrderItem>* orderBy,
@@ -249,6 +326,14 @@ JoinProblem QueryPlanner::Problem(const SelectBlock& b, const std::vector<OrderI
   p.extra = extra;
   p.hints = ParseHints(b.hint);
   AddRelations(p, b, merge);
+  if (pushedIn_.count(&b) > 0 && !b.items.empty() && b.items[0].expr) {
+    if (const auto column = p.Resolve(*b.items[0].expr, &b)) {
+      Condition value = MakeCondition(b.items[0].expr.get(), &b);
+      value.pushed = true;
+      value.outer = *column;
+      p.conditions.push_back(value);
+    }
+  }
   return p;
 }
 
@@ -270,6 +355,16 @@ std::vector<const Condition*> UsableFor(const JoinProblem& p, std::size_t relati
 // sort-merge join's key.
 bool EquiJoined(const JoinProblem& p, std::size_t relation, const std::vector<bool>& placed) {
   for (const Condition* c : UsableFor(p, relation)) {
+    if (c->pushed) {
+      continue;
+    }
+    if (c->semiJoin) {
+      if ((c->outer.relation == relation && placed[c->inner.relation]) ||
+          (c->inner.relation == relation && placed[c->outer.relation])) {
+        return true;
+      }
+      continue;
+    }
     const Expr& e = *c->expr;
     if (e.kind != ExprKind::Compare || e.compare != CompareOp::Eq || e.query) {
       continue;
@@ -305,22 +400,39 @@ Access QueryPlanner::PlanJoin(const JoinProblem& p) {
     return AccessPath(p, 0, std::vector<bool>(1, false), UsableFor(p, 0));
   }
   const Hints& hints = p.hints;
-  // How an inner relation is joined: nested loops over its access path, or
-  // a sort-merge join when the path is a full scan and an equality joins it.
-  auto mergeJoined = [&](std::size_t r, const Access& access, const std::vector<bool>& placed) {
-    return access.rank == kRankFullScan && !p.relations[r].hints.UseNl(HintName(p.relations[r])) &&
-           EquiJoined(p, r, placed);
+  const std::vector<bool> nonePlaced(n, false);
+  auto useMerge = [&](std::size_t r) {
+    return p.relations[r].hints.UseMerge(HintName(p.relations[r]));
   };
-  // The join order that starts with `start`: each next relation the one
+  // How an inner relation is joined: nested loops over its access path, or
+  // a sort-merge join when an equality joins it and the path is a full scan
+  // (or USE_MERGE asks for one).
+  auto mergeJoined = [&](std::size_t r, const Access& access, const std::vector<bool>& placed) {
+    const bool wanted = useMerge(r) || (access.rank == kRankFullScan &&
+                                        !p.relations[r].hints.UseNl(HintName(p.relations[r])));
+    return wanted && EquiJoined(p, r, placed);
+  };
+  // The join order that starts with `prefix`: each next relation the one
   // with the best path given those before it (ties to the one named later).
   using Score = std::tuple<int, int, int, long>;
-  auto orderFrom = [&](std::size_t start, Score& score) {
+  auto orderFrom = [&](const std::vector<std::size_t>& prefix, Score& score) {
     std::vector<bool> placed(n, false);
-    std::vector<std::size_t> order{start};
-    const int firstRank = AccessPath(p, start, placed, UsableFor(p, start)).rank;
-    placed[start] = true;
+    std::vector<std::size_t> order;
     int innerFull = 0;
     int merges = 0;
+    const int firstRank = AccessPath(p, prefix[0], placed, UsableFor(p, prefix[0])).rank;
+    for (std::size_t r : prefix) {
+      if (!order.empty()) {
+        const Access access = AccessPath(p, r, placed, UsableFor(p, r));
+        if (mergeJoined(r, access, placed)) {
+          ++merges;
+        } else if (access.rank == kRankFullScan) {
+          ++innerFull;
+        }
+      }
+      placed[r] = true;
+      order.push_back(r);
+    }
     while (order.size() < n) {
       std::size_t pick = n;
       int pickRank = 100;
@@ -347,7 +459,7 @@ Access QueryPlanner::PlanJoin(const JoinProblem& p) {
       placed[pick] = true;
       order.push_back(pick);
     }
-    score = Score{innerFull, merges, firstRank, -static_cast<long>(start)};
+    score = Score{innerFull, merges, firstRank, -static_cast<long>(prefix[0])};
     return order;
   };
 
@@ -363,20 +475,46 @@ Access QueryPlanner::PlanJoin(const JoinProblem& p) {
       best.clear();
     }
   }
+  if (best.empty() && !hints.leading.empty()) {
+    // LEADING: the named tables first, in that order, where the outer joins
+    // allow it; the others after them as the rules place them.
+    std::vector<std::size_t> prefix;
+    std::vector<bool> placed(n, false);
+    for (const std::string& name : hints.leading) {
+      std::size_t at = n;
+      for (std::size_t r = 0; r < n && at == n; ++r) {
+        if (HintName(p.relations[r]) == name && p.relations[r].block == p.top) {
+          at = r;
+        }
+      }
+      if (at == n || !Placeable(p, at, placed) || (prefix.empty() && p.relations[at].optional)) {
+        prefix.clear();
+        break;
+      }
+      placed[at] = true;
+      prefix.push_back(at);
+    }
+    if (!prefix.empty()) {
+      Score score;
+      best = orderFrom(prefix, score);
+    }
+  }
   if (best.empty()) {
     Score bestScore{};
     bool anyUnhinted = false;
+    auto hintedInner = [&](const Relation& r) {
+      return r.hints.UseNl(HintName(r)) || r.hints.UseMerge(HintName(r));
+    };
     for (std::size_t r = 0; r < n; ++r) {
-      anyUnhinted = anyUnhinted || (!p.relations[r].optional &&
-                                    !p.relations[r].hints.UseNl(HintName(p.relations[r])));
+      anyUnhinted = anyUnhinted || (!p.relations[r].optional && !hintedInner(p.relations[r]));
     }
     for (std::size_t start = 0; start < n; ++start) {
       const Relation& r = p.relations[start];
-      if (!r.after.empty() || r.optional || (anyUnhinted && r.hints.UseNl(HintName(r)))) {
+      if (!r.after.empty() || r.optional || (anyUnhinted && hintedInner(r))) {
         continue;
       }
       Score score;
-      std::vector<std::size_t> order = orderFrom(start, score);
+      std::vector<std::size_t> order = orderFrom({start}, score);
       if (!order.empty() && (best.empty() || score < bestScore)) {
         best = std::move(order);
         bestScore = score;
@@ -396,6 +534,11 @@ Access QueryPlanner::PlanJoin(const JoinProblem& p) {
     const std::size_t r = best[i];
     Access inner = AccessPath(p, r, placed, UsableFor(p, r));
     const bool merge = mergeJoined(r, inner, placed);
+    if (merge) {
+      // A sort-merge join reads the inner table on its own conditions, not
+      // through the join's.
+      inner = AccessPath(p, r, nonePlaced, UsableFor(p, r));
+    }
     placed[r] = true;
     const std::string outer = p.relations[r].optional ? "OUTER" : "";
     if (merge) {
@@ -441,7 +584,7 @@ Planned QueryPlanner::PlanConnectBy(const SelectBlock& b, const std::vector<Orde
         stack.push_back(e->args[1].get());
         stack.push_back(e->args[0].get());
       } else {
-        conditions.push_back({e, &b, -1});
+        conditions.push_back(MakeCondition(e, &b));
       }
     }
     std::vector<const Condition*> usable;

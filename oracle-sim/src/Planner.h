@@ -1,8 +1,9 @@
 // The rule-based optimizer behind EXPLAIN PLAN: chooses access paths (full
-// scans; unique, range and full scans of indexes, IN-list iteration, OR
-// expansion), join orders for nested loops and sort-merge joins, the sorts a
-// query needs, and lays the plan out as the plan table's rows. It follows
-// the hints FULL, INDEX, ORDERED, USE_NL and RULE (see Hints.h).
+// scans; unique, range and full scans of indexes, either way; IN-list
+// iteration, AND-EQUAL, MIN/MAX, OR expansion), join orders for nested loops
+// and sort-merge joins, IN subqueries as joins, the sorts a query needs, and
+// lays the plan out as the plan table's rows. It follows the access-path,
+// join-order and join-method hints of Hints.h, and RULE.
 #pragma once
 
 #include <optional>

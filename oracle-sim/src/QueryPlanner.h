@@ -3,16 +3,22 @@
 // and the access path of each table (AccessPaths.cpp).
 //
 // The rule-based optimizer ranks access paths: a single row by ROWID (rank
-// 1), by a unique index's whole key (4), a whole composite key (8), part of a key (9),
-// a bounded range on a key's leading column (10), an unbounded one (11), a
-// full index scan for ORDER BY (14), a full table scan (15). Each table of a
-// join gets the best path it can have given the tables before it; of the
-// join orders, the one with the fewest nested loops over full scans of inner
-// tables wins, then the fewest sort-merge joins, then the best path for the
-// driving table, then the driving table named last in FROM.
+// 1), by a unique index's whole key (4), a whole composite key (8),
+// equality on single-column indexes (9: one index, or the AND-EQUAL merge of
+// several), a bounded range on a key's leading columns, equality on a part
+// of a composite key among them (10), an unbounded range (11), MIN or MAX of
+// an index's leading column (13), a full index scan for ORDER BY (14), a
+// full table scan (15). Between indexes of one rank, the one whose
+// equalities cover more of its key wins, then the one created first. Each
+// table of a join gets the best path it can have given the tables before
+// it; of the join orders, the one with the fewest nested loops over full
+// scans of inner tables wins, then the fewest sort-merge joins, then the
+// best path for the driving table, then the driving table named last in
+// FROM.
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -29,9 +35,11 @@ namespace kestrin::sim {
 inline constexpr int kRankRowid = 1;
 inline constexpr int kRankUniqueKey = 4;
 inline constexpr int kRankWholeKey = 8;
-inline constexpr int kRankKeyPart = 9;
+inline constexpr int kRankSingleColumn = 9;
+inline constexpr int kRankKeyPart = 10;
 inline constexpr int kRankBoundedRange = 10;
 inline constexpr int kRankOpenRange = 11;
+inline constexpr int kRankMinMax = 13;
 inline constexpr int kRankIndexForOrder = 14;
 inline constexpr int kRankFullScan = 15;
 
@@ -57,8 +65,19 @@ struct Relation {
   Hints hints;  // its block's
   bool optional = false;
   std::vector<std::size_t> after;  // the relations to be placed before it
+  // An IN subquery turned into a view of its distinct rows (VW_NSO_n): the
+  // view, which no FROM entry names; null for a FROM entry.
+  const BoundSource* unnested = nullptr;
 
-  const BoundSource& Source() const { return block->sources[source]; }
+  const BoundSource& Source() const {
+    return unnested != nullptr ? *unnested : block->sources[source];
+  }
+};
+
+// A column of a relation, as a condition's column resolves to it.
+struct RelationColumn {
+  std::size_t relation = 0;
+  int column = -1;
 };
 
 // A condition of the join, with the block whose names it reads.
@@ -66,7 +85,23 @@ struct Condition {
   const Expr* expr = nullptr;
   const SelectBlock* block = nullptr;
   int joinOf = -1;  // the relation whose outer-join condition it is; -1 for a filter
+  // `col IN (subquery)` made a join: the IN column equals the subquery's
+  // column (of the unnested view, or of the subquery's table joined).
+  bool semiJoin = false;
+  RelationColumn outer;
+  RelationColumn inner;
+  // An IN subquery run for each row (a FILTER): its column equals the row's
+  // IN value, known before the subquery runs (`outer` is the column).
+  bool pushed = false;
 };
+
+inline Condition MakeCondition(const Expr* expr, const SelectBlock* block, int joinOf = -1) {
+  Condition c;
+  c.expr = expr;
+  c.block = block;
+  c.joinOf = joinOf;
+  return c;
+}
 
 // A condition on one column of a relation that an index can serve.
 struct KeyPredicate {
@@ -75,12 +110,6 @@ struct KeyPredicate {
   bool inList = false;  // one of several values: an IN list, or ORs of equalities
   bool lower = false;
   bool upper = false;
-};
-
-// A column of a relation, as a condition's column resolves to it.
-struct RelationColumn {
-  std::size_t relation = 0;
-  int column = -1;
 };
 
 // What a block's FROM clause is to the join.
@@ -111,8 +140,11 @@ class JoinProblem {
   std::set<int> Needed(std::size_t relation) const;
 
   void Add(const SelectBlock* block, std::size_t source, int relation, const SelectBlock* view);
+  // Keeps the view an IN subquery is turned into; gives it its place.
+  const BoundSource* AddUnnested(BoundSource view);
 
  private:
+  std::vector<std::unique_ptr<BoundSource>> unnested_;
   std::map<std::pair<const SelectBlock*, std::size_t>, int> relationOf_;
   std::map<std::pair<const SelectBlock*, std::size_t>, const SelectBlock*> views_;
 };
@@ -163,7 +195,18 @@ class QueryPlanner {
   JoinProblem Problem(const SelectBlock& b, const std::vector<OrderItem>* orderBy,
                       const std::vector<const Expr*>& extra, bool merge = true);
   void AddRelations(JoinProblem& p, const SelectBlock& b, bool merge);
+  // `col IN (uncorrelated subquery)` in WHERE as a join: the subquery's
+  // table joined where its column is a unique key, else the view of its
+  // distinct rows (VW_NSO_n). False where it stays a FILTER.
+  bool Unnest(JoinProblem& p, const SelectBlock& b, const Expr& condition);
+  // The conditions of the problem that stay conditions: all but the IN
+  // subqueries made joins.
+  static std::vector<const Expr*> Filters(const JoinProblem& p);
   static bool Mergeable(const BoundSource& source);
+  // True for a query whose rows need not be formed before a join reads
+  // them: one block, no ORDER BY, DISTINCT, grouping, hierarchy, ROWNUM or
+  // outer join.
+  static bool MergeableQuery(const Query& q);
   // The join of the problem's relations: the access path of the driving
   // relation (its rank, and the order the rows come in) and of each inner
   // one, in nested loops or sort-merge joins.
@@ -176,7 +219,12 @@ class QueryPlanner {
   Access FullScan(const JoinProblem& p, std::size_t relation);
   Access IndexPath(const JoinProblem& p, std::size_t relation, const Index& index,
                    const std::vector<KeyPredicate>& predicates, int rank, int equal, bool range,
-                   bool fullIndexScan);
+                   bool fullIndexScan, IndexDirection direction = IndexDirection::Any);
+  // AND-EQUAL: the rowids of several single-column non-unique indexes, each
+  // probed by an equality, merged; null when fewer than two serve.
+  NodePtr AndEqual(const JoinProblem& p, std::size_t relation,
+                   const std::vector<const Index*>& indexes,
+                   const std::vector<KeyPredicate>& predicates);
   std::vector<KeyPredicate> KeyPredicates(const JoinProblem& p, std::size_t relation,
                                           const std::vector<bool>& placed,
                                           const std::vector<const Condition*>& usable) const;
@@ -186,9 +234,14 @@ class QueryPlanner {
   // RBO path 14: a full scan of an index whose leading columns are the
   // ORDER BY's, for a single table read in full otherwise.
   std::optional<Access> IndexForOrder(const JoinProblem& p, const Query& q);
+  // RBO path 13: MIN or MAX of an index's leading column, the block's only
+  // item, over one table and no WHERE, read at one end of the index.
+  std::optional<Access> MinMax(const JoinProblem& p, const SelectBlock& b);
 
   const Catalog& catalog_;
   std::map<const Query*, NodePtr> viewPlans_;  // the plans of unmerged views
+  std::map<const Query*, int> unnestedViews_;  // the number of each VW_NSO_n
+  std::set<const SelectBlock*> pushedIn_;      // IN subqueries a FILTER runs per row
 };
 
 }  // namespace kestrin::sim

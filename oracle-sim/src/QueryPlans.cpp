@@ -1,7 +1,8 @@
 // Queries and their blocks: the join (or hierarchy) of a block, FILTER for
-// its subqueries, COUNT for ROWNUM, SORT GROUP BY or AGGREGATE with the
-// HAVING FILTER, SORT UNIQUE for DISTINCT, the set operations, SORT ORDER
-// BY unless an earlier step already gives that order, and FOR UPDATE.
+// its subqueries, COUNT for ROWNUM, SORT GROUP BY (NOSORT over rows in its
+// order) or AGGREGATE with the HAVING FILTER, SORT UNIQUE for DISTINCT, the
+// set operations, SORT ORDER BY unless an earlier step already gives that
+// order, and FOR UPDATE.
 #include <algorithm>
 
 #include "Binder.h"
@@ -77,6 +78,30 @@ std::vector<std::string> PositionKeys(const Query& q) {
   return keys;
 }
 
+// True when rows in `order` come grouped by the block's GROUP BY: its keys,
+// in any order, lead the order (past the keys with one value).
+bool Grouped(const Ordering& order, const SelectBlock& b) {
+  std::set<std::string> keys;
+  for (const ExprPtr& key : b.groupBy) {
+    const std::string text = Canonical(*key);
+    if (order.constants.count(text) == 0) {
+      keys.insert(text);
+    }
+  }
+  for (const std::string& key : order.keys) {
+    if (keys.empty()) {
+      break;
+    }
+    if (order.constants.count(key) > 0) {
+      continue;
+    }
+    if (keys.erase(key) == 0) {
+      return false;
+    }
+  }
+  return keys.empty();
+}
+
 }  // namespace
 
 void QueryPlanner::Subqueries(const Expr& e, std::vector<const Expr*>& out) {
@@ -100,7 +125,19 @@ NodePtr QueryPlanner::FilterSubqueries(NodePtr node, const std::vector<const Exp
   std::vector<NodePtr> children;
   children.push_back(std::move(node));
   for (const Expr* e : subqueries) {
-    children.push_back(PlanQuery(*e->query).node);
+    // `x IN (subquery)` run for each row looks for the row's value: the
+    // subquery's column = x is a condition it can be reached by. Not so for
+    // NOT IN, which must see the subquery's NULLs too.
+    const Query& q = *e->query;
+    const bool in = e->kind == ExprKind::InQuery && !e->negated && e->args.size() == 1 &&
+                    e->args[0]->kind != ExprKind::Tuple && q.op == SetOp::None;
+    if (in) {
+      pushedIn_.insert(q.block.get());
+    }
+    children.push_back(PlanQuery(q).node);
+    if (in) {
+      pushedIn_.erase(q.block.get());
+    }
   }
   return Over("FILTER", "", std::move(children));
 }
@@ -181,24 +218,30 @@ Planned QueryPlanner::PlanBlock(const Query& q) {
     if (access.rank == kRankFullScan) {
       if (auto expanded = Concatenation(p)) {
         access = std::move(*expanded);
+      } else if (auto extreme = MinMax(p, b)) {
+        access = std::move(*extreme);
       } else if (auto ordered = IndexForOrder(p, q)) {
         access = std::move(*ordered);
       }
     }
-    std::vector<const Expr*> conditions;
-    for (const Condition& c : p.conditions) {
-      conditions.push_back(c.expr);
-    }
-    rows.node = FilterSubqueries(std::move(access.node), conditions);
+    rows.node = FilterSubqueries(std::move(access.node), Filters(p));
     rows.order = std::move(access.order);
   }
   rows.node = Count(std::move(rows.node), b);
   if (b.aggregated) {
-    rows.node = Over("SORT", b.groupBy.empty() ? "AGGREGATE" : "GROUP BY", std::move(rows.node));
-    rows.order = Ordering();
-    for (const ExprPtr& key : b.groupBy) {
-      rows.order.keys.push_back(Canonical(*key));
+    // Rows that already come in the GROUP BY's order are grouped as they
+    // come, without a sort; their order stays.
+    const bool inOrder = !b.groupBy.empty() && Grouped(rows.order, b);
+    rows.node =
+        Over("SORT", b.groupBy.empty() ? "AGGREGATE" : (inOrder ? "GROUP BY NOSORT" : "GROUP BY"),
+             std::move(rows.node));
+    if (!inOrder) {
+      rows.order = Ordering();
+      for (const ExprPtr& key : b.groupBy) {
+        rows.order.keys.push_back(Canonical(*key));
+      }
     }
+    rows.order.reversible = nullptr;
     if (b.having) {
       rows.node = FilterSubqueries(std::move(rows.node), {b.having.get()}, true);
     }
@@ -265,7 +308,7 @@ NodePtr QueryPlanner::PlanChangedRows(const SelectBlock& b, const std::vector<co
       access = std::move(*expanded);
     }
   }
-  return FilterSubqueries(std::move(access.node), b.filters);
+  return FilterSubqueries(std::move(access.node), Filters(p));
 }
 
 }  // namespace kestrin::sim

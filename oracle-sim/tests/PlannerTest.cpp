@@ -2,48 +2,9 @@
 // DML, and the errors a statement can raise.
 #include <gtest/gtest.h>
 
-#include "SimSession.h"
+#include "PlanCases.h"
 
 namespace kestrin::sim::testing {
-namespace {
-
-// Explains a statement as the user; gives the plan as an indented tree.
-std::vector<std::string> PlanTree(const std::string& user, const std::string& statement,
-                                  int* error = nullptr) {
-  const std::string who = user;
-  if (Execute(who, "select * from plan_table") == 942) {
-    EXPECT_EQ(Execute(who, Format(kCreatePlanTable, {"plan_table"})), 0);
-  }
-  EXPECT_EQ(Execute(who, "delete from plan_table"), 0);
-  const int rc = Execute(who, "explain plan for " + statement);
-  if (error != nullptr) {
-    *error = rc;
-  } else {
-    EXPECT_EQ(rc, 0) << statement;
-  }
-  std::vector<std::string> lines;
-  for (const auto& row :
-       QueryRows(who,
-                 "select lpad(' ',2*(level-1))||operation||decode(options,null,'',' '||options)"
-                 "||decode(object_name,null,'',' '||object_name) from plan_table "
-                 "start with id = 0 connect by prior id = parent_id")) {
-    lines.push_back(row[0]);
-  }
-  return lines;
-}
-
-struct PlanCase {
-  const char* name;
-  const char* user;
-  const char* statement;
-  std::vector<std::string> tree;
-};
-
-void PrintTo(const PlanCase& c, std::ostream* os) {
-  *os << c.statement;
-}
-
-class PlannerTest : public SimTest, public ::testing::WithParamInterface<PlanCase> {};
 
 TEST_P(PlannerTest, ChoosesThePlan) {
   const PlanCase& c = GetParam();
@@ -51,6 +12,8 @@ TEST_P(PlannerTest, ChoosesThePlan) {
   // The same statement always gets the same plan.
   EXPECT_EQ(PlanTree(c.user, c.statement), c.tree) << c.statement;
 }
+
+namespace {
 
 const PlanCase kPlanCases[] = {
     {"UniqueScan",
@@ -128,7 +91,8 @@ const PlanCase kPlanCases[] = {
     {"Subquery",
      "scott",
      "select ename from emp where deptno in (select deptno from dept where loc = 'DALLAS')",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    TABLE ACCESS FULL DEPT"}},
+     {"SELECT STATEMENT", "  NESTED LOOPS", "    TABLE ACCESS FULL EMP",
+      "    TABLE ACCESS BY INDEX ROWID DEPT", "      INDEX UNIQUE SCAN PK_DEPT"}},
     {"ConnectBy",
      "scott",
      "select ename from emp start with mgr is null connect by prior empno = mgr",
@@ -165,21 +129,18 @@ const PlanCase kPlanCases[] = {
      {"DELETE STATEMENT", "  DELETE EMP", "    TABLE ACCESS FULL EMP"}},
 };
 
-std::string CaseName(const ::testing::TestParamInfo<PlanCase>& info) {
-  return info.param.name;
-}
-
 INSTANTIATE_TEST_SUITE_P(Plans, PlannerTest, ::testing::ValuesIn(kPlanCases), CaseName);
 
 // Subqueries wherever a statement may hold them: FILTER over the rows and
-// the subquery's own plan; under UPDATE for the SET list.
+// the subquery's own plan, or a join for `col IN (uncorrelated subquery)`;
+// under UPDATE for the SET list.
 const PlanCase kSubqueryPlans[] = {
     {"UpdateWhereIn",
      "scott",
      "update emp set sal = sal + 100 where deptno in (select deptno from dept where loc = "
      "'DALLAS')",
-     {"UPDATE STATEMENT", "  UPDATE EMP", "    FILTER", "      TABLE ACCESS FULL EMP",
-      "      TABLE ACCESS FULL DEPT"}},
+     {"UPDATE STATEMENT", "  UPDATE EMP", "    NESTED LOOPS", "      TABLE ACCESS FULL EMP",
+      "      TABLE ACCESS BY INDEX ROWID DEPT", "        INDEX UNIQUE SCAN PK_DEPT"}},
     {"DeleteWhereNotExists",
      "scott",
      "delete from emp e where not exists (select 1 from dept d where d.deptno = e.deptno)",
@@ -207,14 +168,16 @@ const PlanCase kSubqueryPlans[] = {
      "scott",
      "update emp set comm = nvl((select max(comm) from emp), 0) where deptno in (select deptno "
      "from dept where loc = 'DALLAS')",
-     {"UPDATE STATEMENT", "  UPDATE EMP", "    FILTER", "      TABLE ACCESS FULL EMP",
-      "      TABLE ACCESS FULL DEPT", "    SORT AGGREGATE", "      TABLE ACCESS FULL EMP"}},
+     {"UPDATE STATEMENT", "  UPDATE EMP", "    NESTED LOOPS", "      TABLE ACCESS FULL EMP",
+      "      TABLE ACCESS BY INDEX ROWID DEPT", "        INDEX UNIQUE SCAN PK_DEPT",
+      "    SORT AGGREGATE", "      TABLE ACCESS FULL EMP"}},
     {"Nested",
      "scott",
      "select ename from emp where deptno in (select deptno from dept where deptno in (select "
      "deptno from emp where job = 'CLERK'))",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    FILTER",
-      "      TABLE ACCESS FULL DEPT", "      TABLE ACCESS FULL EMP"}},
+     {"SELECT STATEMENT", "  MERGE JOIN", "    SORT JOIN", "      NESTED LOOPS",
+      "        VIEW VW_NSO_1", "          SORT UNIQUE", "            TABLE ACCESS FULL EMP",
+      "        INDEX UNIQUE SCAN PK_DEPT", "    SORT JOIN", "      TABLE ACCESS FULL EMP"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Subqueries, PlannerTest, ::testing::ValuesIn(kSubqueryPlans), CaseName);
@@ -545,7 +508,8 @@ const PlanCase kHintPlans[] = {
      "scott",
      "select ename from emp where deptno in (select /*+ FULL(dept) */ deptno from dept where "
      "deptno = 10)",
-     {"SELECT STATEMENT", "  FILTER", "    TABLE ACCESS FULL EMP", "    TABLE ACCESS FULL DEPT"}},
+     {"SELECT STATEMENT", "  MERGE JOIN", "    SORT JOIN", "      TABLE ACCESS FULL DEPT",
+      "    SORT JOIN", "      TABLE ACCESS FULL EMP"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Hints, PlannerTest, ::testing::ValuesIn(kHintPlans), CaseName);

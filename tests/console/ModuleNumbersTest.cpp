@@ -26,6 +26,9 @@ TEST(ModuleNumbersTest, TheConsoleHostsMessageNumbersAreTheModules) {
       {"kMsgDropCheck", kMsgDropCheck, Msg::DropAfterUseCheck},
       {"kMsgDropButton", kMsgDropButton, Msg::DropButton},
       {"kMsgKeepButton", kMsgKeepButton, Msg::KeepButton},
+      {"kMsgLogonErrorHeader", kMsgLogonErrorHeader, Msg::LogonErrorHeader},
+      {"kMsgOracleErrorHeader", kMsgOracleErrorHeader, Msg::OracleErrorHeader},
+      {"kMsgStatementTooLong", kMsgStatementTooLong, Msg::StatementTooLong},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.host, static_cast<int>(c.module)) << c.name;

@@ -29,6 +29,9 @@ start() {
 }
 
 screen() { tmx capture-pane -p -t e2e 2>/dev/null || true; }
+# The screen with the lines scrolled off it: once kestrin has ended, tmux may
+# move what its pane showed into the history.
+screen_and_history() { tmx capture-pane -p -S - -t e2e 2>/dev/null || true; }
 
 # Waits until TEXT is on the screen (at most 20 s, checked every 0.1 s).
 wait_for() {
@@ -118,6 +121,7 @@ if wait_for "{ Explain }" "second run's dialog"; then
   if wait_for "SELECT STATEMENT" "the report in the pager"; then
     shown=$(screen)
     expect_in "$shown" "SELECT e.empno, e.ename, e.job, e.sal, d.dname" "the report's statement"
+    expect_in "$shown" "Kestrin: $EXAMPLES/payroll.c  block 11-16 (END)" "the pager's heading"
     expect_in "$shown" "PK_DEPT" "the report's index lines"
     keys q
     wait_for "Enter Kestrin again" "back in the editor"
@@ -148,6 +152,99 @@ if wait_for "{ Explain }" "second run's dialog"; then
   expect_exit 0 "after reports"
   expect_no_reports_left "interactive"
 fi
+
+# --- What the user types into the dialog is kept; the command line's values
+# serve the run only --------------------------------------------------------
+rm -f "$KESTRIN_REGISTRY"
+start --user=scott --comments='#,--' --build=1 --drop=0 "$EXAMPLES/grades.sql"
+if wait_for "{ Explain }" "the dialog of a run's own values"; then
+  keys Tab Tab
+  keys -l "tiger"
+  keys Tab Tab C-u
+  keys -l "my_plan"
+  wait_for "my_plan            Plan table" "typing the plan table"
+  keys Enter
+  wait_for "SELECT STATEMENT" "the report of a run's own values"
+  keys q
+  wait_for "Enter Kestrin again" "back after a run's own values"
+  keys Escape
+  expect_exit 0 "a run's own values"
+  grep -qxF '"PlanTable"="my_plan"' "$KESTRIN_REGISTRY" 2>/dev/null ||
+    fail "the plan table typed into the dialog was not saved"
+  for name in User EndLineComments BuildIfNotExist DropAfterUse; do
+    ! grep -q "^\"$name\"=" "$KESTRIN_REGISTRY" 2>/dev/null ||
+      fail "$name from the command line was saved: $(cat "$KESTRIN_REGISTRY")"
+  done
+fi
+
+# --- With --yes on a terminal the progress notes are one line each, gone
+# before the pager starts: nothing of them is left after it ----------------
+run_env=(KESTRIN_PASSWORD=tiger)
+start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 "$EXAMPLES/grades.sql"
+if wait_for "SELECT STATEMENT" "the pager of a run with --yes"; then
+  keys q
+  wait_exit || true
+  after=$(screen_and_history)
+  for text in "Connecting to Oracle" "Explaining the statement" "+===="; do
+    expect_not_in "$after" "$text" "the screen after the pager"
+  done
+  expect_exit 0 "a run with --yes on a terminal"
+fi
+run_env=()
+
+# --- Oracle refuses the statement: what was sent shows below the error box,
+# and on standard error once the screen is given back -----------------------
+printf 'select ename\n  from no_such_table\n' >"$SCRATCH/unknown.sql"
+run_env=(KESTRIN_PASSWORD=tiger)
+start --user=scott --build=1 --drop=0 "$SCRATCH/unknown.sql"
+if wait_for "{ Explain }" "the dialog before an Oracle error"; then
+  keys Enter
+  if wait_for "ORA-00942" "the Oracle error box"; then
+    expect_in "$(screen)" "kestrin: the statement as sent: select ename  from no_such_table" \
+      "what was sent, below the box"
+    keys Enter
+    wait_for "Enter Kestrin again" "back after the Oracle error"
+  fi
+fi
+keys Escape
+wait_exit || true
+expect_in "$(screen_and_history)" "kestrin: the statement as sent: select ename  from no_such_table" \
+  "what was sent, after the screen"
+expect_exit 1 "an Oracle error on the terminal"
+run_env=()
+
+# --- On a UTF-8 terminal in a Russian locale: the Russian language file
+# (code page 866) shows in Cyrillic, each letter one column, and the edited
+# file's UTF-8 as characters ----------------------------------------------
+printf -- '-- café au lait\nselect ename from emp\n' >"$SCRATCH/cafe.sql"
+run_env=(LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8)
+start --user=scott "$SCRATCH/cafe.sql" 2
+if wait_for "{ Построить план }" "the Russian dialog"; then
+  shown=$(screen)
+  for text in "═ Kestrin ═" "scott              Пользователь" "Пароль" "Таблица планов" \
+              "[x] Создавать таблицу планов, если её нет" "Комментарии до конца строки" \
+              "-- café au lait"; do
+    expect_in "$shown" "$text" "the Russian dialog"
+  done
+  # The frame's right side stands in one column on every row: the labels
+  # are measured in characters.
+  columns=$(LC_ALL=C.UTF-8 bash -c '
+    while IFS= read -r row; do
+      case "$row" in *"╗"*|*"║"*|*"╝"*) ;; *) continue ;; esac
+      before=${row%[╗║╝]*}; echo "${#before}"
+    done' <<<"$shown" | sort -u)
+  [ -n "$columns" ] && [ "$(wc -l <<<"$columns")" -eq 1 ] ||
+    fail "the Russian dialog's frame is not straight:
+$shown"
+  # A Cyrillic hot key: Alt+У checks "Удалять таблицу планов после использования".
+  keys M-у
+  wait_for "[x] Удалять таблицу планов после использования" "a Cyrillic hot key"
+fi
+keys Escape
+wait_for "Enter" "the Russian dialog cancelled"
+keys Escape
+expect_exit 1 "the Russian dialog"
+run_env=()
 
 # --- A change of size: on a small terminal the dialog keeps its focused item
 # in sight and takes keys; grown again, it is whole; the editor follows ------
@@ -206,7 +303,8 @@ for signal in TERM HUP INT; do
     tmx kill-session -t e2e
     continue
   fi
-  [ "$(find "$TMPDIR" -type f | wc -l)" -eq 1 ] || fail "SIG$signal: no report file to delete"
+  [ "$(find "$TMPDIR" -path '*VerUdor*' -type f | wc -l)" -eq 1 ] ||
+    fail "SIG$signal: no report file to delete"
   kill -"$signal" "$kestrin"
   wait_exit || true
   if kill -0 "$pager" 2>/dev/null; then
@@ -230,7 +328,9 @@ fi
 run_env=(KESTRIN_PASSWORD=tiger PAGER=false)
 start --yes --user=scott --plan-table=plan_table --build=1 --drop=0 --auto-disconnect=1 \
   "$EXAMPLES/grades.sql"
-wait_for "kestrin: the pager (false) failed with exit status 1" "a failing pager"
+wait_exit || true
+expect_in "$(screen_and_history)" "kestrin: the pager (false) failed with exit status 1" \
+  "a failing pager"
 expect_exit 1 "a failing pager"
 expect_no_reports_left "a failing pager"
 run_env=()

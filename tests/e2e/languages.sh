@@ -50,8 +50,7 @@ echoed_statement() {
   sed '/^$/q' "$SCRATCH/out" | tr '\n' ' ' | tr -s ' ' | sed 's/^ //; s/ $//'
 }
 
-# The Java case comes before the C++ one: the values saved by the one are
-# given back to the defaults by the other, as the help says.
+# Each case gives its own values, which serve that run only.
 while IFS='|' read -r name file block skip comments; do
   [ -n "$block" ] || block=$(quoted_block "$SCRATCH/$file" 2 4)
   run_kestrin "${common[@]}" --skip-symbols="$skip" --comments="$comments" \
@@ -67,5 +66,37 @@ Python|payroll.py||"\;|#,--
 shell|payroll.sh||"\;|#,--
 CASES
 expect_no_reports_left "languages"
+
+# The language of the boxes: from --lang or the locale (ru... is Russian),
+# in UTF-8 on a UTF-8 locale: here the box that refuses a user name with an
+# apostrophe.
+refusal() {
+  local variables=$1
+  shift
+  # shellcheck disable=SC2086
+  env $variables "$KESTRIN_BIN" --yes --user="a'b" "$@" "$SCRATCH/payroll.sh" 2>&1 >/dev/null |
+    sed -n 3p
+}
+english="The user name must not be empty or contain blanks or apostrophes"
+expect_in "$(refusal "LC_ALL= LANG=C.UTF-8")" "$english" "English by default"
+expect_in "$(refusal "LC_ALL= LANG=ru_RU.UTF-8" --lang=eng)" "$english" "English asked for"
+russian_file="$(dirname "$KESTRIN_BIN")/kestrin_rus.lng"
+if [ -f "$russian_file" ] && command -v iconv >/dev/null; then
+  # Message 17 of the Russian file, in UTF-8.
+  russian=$(grep '^"' "$russian_file" | sed -n '18s/^"\(.*\)"\r\{0,1\}$/\1/p' |
+    iconv -f CP866 -t UTF-8)
+  expect_in "$(refusal "LC_ALL= LC_CTYPE=C.UTF-8 LANG=ru_RU.UTF-8")" "| $russian |" \
+    "Russian from the locale"
+  expect_in "$(refusal "LC_ALL= LC_CTYPE=C.UTF-8 LANG=C" --lang=rus)" "| $russian |" \
+    "Russian asked for"
+  # A UTF-8 locale named but not installed is still UTF-8.
+  expect_in "$(refusal "LC_ALL= LC_CTYPE= LANG=ru_RU.UTF-8")" "| $russian |" \
+    "Russian from a locale that is not installed"
+  # Elsewhere the bytes of the file stay as they are.
+  expect_in "$(refusal "LC_ALL=C" --lang=rus | iconv -f CP866 -t UTF-8)" "| $russian |" \
+    "Russian in another locale"
+else
+  fail "no Russian language file beside $KESTRIN_BIN"
+fi
 
 finish
