@@ -298,3 +298,25 @@ TEST_F(NativeModuleTest, TheFirstRunImportsThe1xRegistryValuesOnceAndWritesNoReg
 
 }  // namespace
 }  // namespace kestrin::test
+
+namespace kestrin::test {
+namespace {
+
+TEST_F(NativeModuleTest, StoredValuesThatDoNotFitTheirSettingGiveTheDefaults) {
+  host.numbers[u"ImportedFromRegistry"] = 1;
+  host.texts[u"User"] = std::u16string(512, u'ж');              // 1024 bytes in UTF-8
+  host.texts[u"PlanTable"] = std::u16string(255, u'ж') + u"x";  // 511 bytes: fits
+  host.numbers[u"AutoDisconnect"] = 0x100000000ULL;
+  host.numbers[u"DropAfterUse"] = 1;
+  host.dialogAnswers.push_back([](std::vector<NativeItem>&) -> std::intptr_t { return -1; });
+  Open();
+  ASSERT_EQ(host.dialogs.size(), 1u);
+  const std::vector<NativeItem>& items = host.dialogs[0].items;
+  EXPECT_EQ(FakeNarrow(items[item::User].text), "scott");
+  EXPECT_EQ(items[item::PlanTable].text, std::u16string(255, u'ж') + u"x");
+  EXPECT_EQ(items[item::AutoDisconnect].selected, 1);
+  EXPECT_EQ(items[item::DropAfterUse].selected, 1);
+}
+
+}  // namespace
+}  // namespace kestrin::test
