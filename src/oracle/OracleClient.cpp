@@ -20,6 +20,10 @@ OracleClient::OracleClient(Platform& platform, const CurrentCalls& preset)
   }
 }
 
+void OracleClient::SetTextMode(TextMode mode) {
+  mode_ = mode;
+}
+
 bool OracleClient::Bound() {
   if (api_ != ClientApi::None)
     return true;
