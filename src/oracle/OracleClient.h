@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "oracle/ClientCharacterSet.h"
 #include "oracle/ClientLibrary.h"
 #include "oracle/CurrentClient.h"
 #include "oracle/OciCalls.h"
@@ -60,6 +61,10 @@ class OracleClient {
   void SetTextMode(TextMode mode);
   TextMode Mode() const { return mode_; }
 
+  // The character set a logon over the version-7 calls found in NLS_LANG in
+  // TextMode::Utf8 (its Oracle name), else "".
+  const char* ClientCharacterSetName() const;
+
   // The call set that carries the operations; None until a table is bound.
   ClientApi Api() const { return api_; }
 
@@ -103,6 +108,12 @@ class OracleClient {
 
  private:
   bool Bound();
+  // Over the version-7 calls in TextMode::Utf8: converts `text` into the
+  // client's character set, into converted_. Returns 0, or the error number
+  // (kTextNotInCharacterSet for a character the set lacks).
+  int Encode(const char* text);
+  int OwnError(int code, const char* text);
+  bool ConvertsV7() const { return api_ == ClientApi::V7 && mode_ == TextMode::Utf8; }
 
   ClientLibrary library_;
   ClientApi api_ = ClientApi::None;
@@ -110,6 +121,22 @@ class OracleClient {
   OciCalls calls_{};
   CurrentClient current_;
   std::array<char, 512> bindFailure_{};
+
+  // Over the version-7 calls in TextMode::Utf8: NLS_LANG's character set,
+  // the text as converted for the client, the string columns to convert back
+  // after each fetch (by position), and the text of an error of our own.
+  static constexpr std::size_t kMaxTextColumns = 8;
+  struct TextColumn {
+    char* buffer = nullptr;
+    int length = 0;
+  };
+  Platform& platform_;
+  ClientCharacterSet charset_ = ClientCharacterSet::Us7Ascii;
+  bool charsetKnown_ = false;
+  std::array<char, 32768> converted_{};
+  std::array<TextColumn, kMaxTextColumns + 1> textColumns_{};
+  int ownErrorCode_ = 0;
+  std::array<char, 256> ownError_{};
 };
 
 }  // namespace kestrin
