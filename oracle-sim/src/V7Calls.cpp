@@ -173,7 +173,7 @@ int KESTRIN_OCI_CALL kestrin_sim_olog(LogonArea* lda, HostDataArea*, const char*
   std::uint32_t id = 0;
   const int code = OpenSession(s, request, &id);
   // An alias that does not resolve fails before anything is sent.
-  if (code != ora::kUnresolvedService) {
+  if (!IsAddressError(code)) {
     CountRoundTrips(s, 1);
   }
   if (code != 0) {
