@@ -29,6 +29,8 @@ for preset in win32 win64; do
 done
 tests/wine/check-dll.sh build/win32/module/kestrin.dll i686
 tests/wine/check-dll.sh build/win64/module/kestrin.dll x86_64
+tests/wine/check-dll.sh build/win32/module/kestrin3.dll i686 native
+tests/wine/check-dll.sh build/win64/module/kestrin3.dll x86_64 native
 
 echo "== packages (x86 and x64)"
 cmake --build build/win32 --target package

@@ -47,6 +47,11 @@ oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvCreate(oci::Env** envp, oci::ub4 m
                                                      oci::MallocFn malocfp, oci::ReallocFn ralocfp,
                                                      oci::FreeFn mfreefp, std::size_t xtramemSize,
                                                      void** usrmempp);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvNlsCreate(oci::Env** envp, oci::ub4 mode, void* ctxp,
+                                                        oci::MallocFn malocfp,
+                                                        oci::ReallocFn ralocfp, oci::FreeFn mfreefp,
+                                                        std::size_t xtramemSize, void** usrmempp,
+                                                        oci::ub2 charset, oci::ub2 ncharset);
 oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIHandleAlloc(const void* parent, void** handle,
                                                        oci::ub4 type, std::size_t xtramemSize,
                                                        void** usrmempp);

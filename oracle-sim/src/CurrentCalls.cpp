@@ -197,6 +197,7 @@ const CurrentCalls& SimCurrentCalls() {
     c.serverDetach = kestrin_sim_OCIServerDetach;
     c.sessionBegin = kestrin_sim_OCISessionBegin;
     c.sessionEnd = kestrin_sim_OCISessionEnd;
+    c.envNlsCreate = kestrin_sim_OCIEnvNlsCreate;
     return c;
   }();
   return calls;
@@ -222,6 +223,38 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvCreate(oci::Env** envp, ub4, void*, oci
   *envp = static_cast<oci::Env*>(HandleAddress(id));
   if (call.injected() != 0) {
     s.handles[id].errorCode = call.injected();
+    return call.Finish(oci::kError);
+  }
+  return call.Finish(oci::kSuccess);
+}
+
+// The server keeps its data in AL32UTF8, so an environment in that set (or in
+// NLS_LANG's, id 0) passes every text through as it is; any other set is
+// ORA-12715, reported on the environment handle as a real client reports it.
+sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvNlsCreate(oci::Env** envp, ub4, void*, oci::MallocFn,
+                                                   oci::ReallocFn, oci::FreeFn,
+                                                   std::size_t xtramemSize, void** usrmempp,
+                                                   oci::ub2 charset, oci::ub2 ncharset) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCIEnvNlsCreate");
+  if (envp == nullptr) {
+    return Invalid(call);
+  }
+  const std::uint32_t id = NewHandle(s, oci::kHtypeEnv, 0, xtramemSize, usrmempp);
+  if (id == 0) {
+    *envp = nullptr;
+    return call.Finish(oci::kError);
+  }
+  *envp = static_cast<oci::Env*>(HandleAddress(id));
+  const auto known = [](oci::ub2 set) {
+    return set == oci::kCharsetFromNlsLang || set == oci::kCharsetAl32Utf8;
+  };
+  const int code = call.injected() != 0                  ? call.injected()
+                   : !known(charset) || !known(ncharset) ? ora::kInvalidCharacterSet
+                                                         : 0;
+  if (code != 0) {
+    s.handles[id].errorCode = code;
     return call.Finish(oci::kError);
   }
   return call.Finish(oci::kSuccess);

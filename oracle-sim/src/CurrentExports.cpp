@@ -16,6 +16,15 @@ KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIEnvCreate(
                                            usrmempp);
 }
 
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL
+OCIEnvNlsCreate(oci::Env** envp, oci::ub4 mode, void* ctxp, oci::MallocFn malocfp,
+                oci::ReallocFn ralocfp, oci::FreeFn mfreefp, std::size_t xtramemSize,
+                void** usrmempp, oci::ub2 charset, oci::ub2 ncharset) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIEnvNlsCreate(envp, mode, ctxp, malocfp, ralocfp, mfreefp,
+                                              xtramemSize, usrmempp, charset, ncharset);
+}
+
 KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIHandleAlloc(const void* parent, void** handle,
                                                               oci::ub4 type,
                                                               std::size_t xtramemSize,

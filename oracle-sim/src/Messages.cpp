@@ -118,6 +118,7 @@ constexpr Message kMessages[] = {
     {3114, "not connected to ORACLE"},
     {4030, "out of process memory when trying to allocate bytes"},
     {12154, "TNS:could not resolve service name"},
+    {12715, "invalid character set specified"},
     {12203, "TNS:unable to connect to destination"},
     {12514, "TNS:listener does not currently know of service requested in connect descriptor"},
     {12541, "TNS:no listener"},

@@ -337,6 +337,8 @@ void MemoryPlatform::InstallClientLibrary(const std::string& name, const Current
     if (entries[i] != nullptr)
       library.symbols[kCurrentCallNames[i]] = entries[i];
   }
+  if (calls.envNlsCreate != nullptr)
+    library.symbols[kCurrentNlsCallName] = reinterpret_cast<void*>(calls.envNlsCreate);
 }
 
 // A handle is the address of the library's entry in `libraries`.

@@ -146,7 +146,7 @@ class EchoWriter {
 };
 
 bool RefuseTooLong(const HostServices& host) {
-  ShowNoticeBox(host, kMessageWarning, Msg::StatementTooLong);
+  ShowNoticeBox(host, kBoxWarning, Msg::StatementTooLong);
   return false;
 }
 
@@ -210,17 +210,20 @@ bool CaptureStatement(Module& module, int firstLine) {
   std::uint16_t history[kHistorySize];
   static_assert(kStatementBufferSize <= UINT16_MAX, "positions must fit the history");
 
-  EditorGetString line;
+  EditorLine line;
   for (int number = firstLine; host.GetEditorLine(number, line) && line.SelStart >= 0; ++number) {
+    // A selection the host could not hand over whole would be explained in
+    // part: refused as too long instead.
+    if (line.Cut)
+      return RefuseTooLong(host);
     const std::size_t lineStart = position;
     bool inBlank = false;
     matcher.StartLine();
 
-    const std::int32_t length =
-        line.StringText != nullptr && line.StringLength > 0 ? line.StringLength : 0;
+    const std::int32_t length = line.Text != nullptr && line.Length > 0 ? line.Length : 0;
     const std::int32_t end = line.SelEnd == -1 ? length : std::min(line.SelEnd, length);
     for (std::int32_t column = line.SelStart; column < end; ++column) {
-      const char c = line.StringText[column];
+      const char c = line.Text[column];
       if (!matcher.Concerns(c)) {
         matcher.Skip();
       } else {
@@ -270,7 +273,7 @@ bool CaptureStatement(Module& module, int firstLine) {
   TrimBlanks(statement);
   TrimBlanks(state.EchoBuffer.data());
   if (statement[0] == '\0') {
-    ShowNoticeBox(host, kMessageWarning, Msg::StatementEmpty);
+    ShowNoticeBox(host, kBoxWarning, Msg::StatementEmpty);
     return false;
   }
   return true;

@@ -17,14 +17,14 @@ namespace {
 constexpr const char* kCredits = KESTRIN_NAME " " KESTRIN_VERSION;
 
 using ItemTable = std::array<DialogItemSpec, kDialogItemCount>;
-using Items = std::array<FarDialogItem, kDialogItemCount>;
+using Items = std::array<DialogItem, kDialogItemCount>;
 
 // Where the host hands back a text: its item buffer, terminated or not.
-std::string_view ItemText(const FarDialogItem& item) {
+std::string_view ItemText(const DialogItem& item) {
   return {item.Data, BoundedLength(item.Data, sizeof item.Data)};
 }
 
-void SetItemText(FarDialogItem& item, std::string_view text) {
+void SetItemText(DialogItem& item, std::string_view text) {
   CopyText(item.Data, sizeof item.Data, text);
 }
 
@@ -102,7 +102,7 @@ void FillItemTable(const RunState& s, const char* disconnectLabel, ItemTable& re
 
 // Copies an edit line into its setting, trims it, and shows the trimmed text
 // in the field when the dialog comes back.
-void TakeTrimmed(FarDialogItem& item, SettingText& setting) {
+void TakeTrimmed(DialogItem& item, SettingText& setting) {
   SetText(setting, ItemText(item));
   if (TrimBlanks(setting.data()))
     SetItemText(item, View(setting));
@@ -149,7 +149,7 @@ void TakeInput(RunState& s, Items& items) {
   // The skip symbols may themselves be blanks: taken as typed.
   SetText(s.SkipSymbols, ItemText(items[dialog_item::SkipSymbols]));
 
-  FarDialogItem& comments = items[dialog_item::EndLineComments];
+  DialogItem& comments = items[dialog_item::EndLineComments];
   SetText(s.EndLineComments, ItemText(comments));
   if (NormalizeList(s.EndLineComments.data(), ','))
     SetItemText(comments, View(s.EndLineComments));
@@ -174,13 +174,11 @@ void BuildConnectString(RunState& s) {
 
 }  // namespace
 
-void ExpandDialogItems(const HostServices& host, const DialogItemSpec* records,
-                       FarDialogItem* items, int count) {
+void ExpandDialogItems(const HostServices& host, const DialogItemSpec* records, DialogItem* items,
+                       int count) {
   for (int i = 0; i < count; ++i) {
     const DialogItemSpec record = records[i];
-    FarDialogItem& item = items[i];
-    // Every byte set: the check-box state's slot is wider than the state on
-    // 64-bit hosts.
+    DialogItem& item = items[i];
     std::memset(&item, 0, sizeof item);
     item.Type = record.Type;
     item.X1 = record.X1;
@@ -232,7 +230,7 @@ DialogOutcome ConnectionDialog(Module& module) {
 
     TakeInput(s, items);
     if (const std::optional<Msg> reason = Refusal(s)) {
-      ShowNoticeBox(host, kMessageWarning, *reason);
+      ShowNoticeBox(host, kBoxWarning, *reason);
       continue;
     }
     SaveSettings(module);

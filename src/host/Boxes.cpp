@@ -10,7 +10,7 @@ void ShowNoticeBox(const HostServices& host, unsigned flags, const char* text) {
 void ShowDetailBox(const HostServices& host, const char* first, const char* second) {
   const char* items[] = {host.GetMsg(Msg::Title), "", first, second, "", kSeparator,
                          host.GetMsg(Msg::Ok)};
-  host.Message(kMessageWarning | kMessageLeftAlign, items, 7, 1);
+  host.Message(kBoxWarning | kBoxLeftAlign, items, 7, 1);
 }
 
 void ShowProgressNote(const HostServices& host, Msg text) {
@@ -27,7 +27,7 @@ bool AskDropPlanTable(const HostServices& host) {
                          kSeparator,
                          host.GetMsg(Msg::KeepButton),
                          host.GetMsg(Msg::DropButton)};
-  return host.Message(kMessageWarning, items, 8, 2) == 1;
+  return host.Message(kBoxWarning, items, 8, 2) == 1;
 }
 
 }  // namespace kestrin

@@ -10,7 +10,7 @@ namespace kestrin {
 inline constexpr const char* kSeparator = "\x01";
 
 // Title, empty line, `text`, empty line, separator, the OK button. `flags` is
-// kMessageWarning for a problem, 0 for a plain notice.
+// kBoxWarning for a problem, 0 for a plain notice.
 void ShowNoticeBox(const HostServices& host, unsigned flags, const char* text);
 inline void ShowNoticeBox(const HostServices& host, unsigned flags, Msg text) {
   ShowNoticeBox(host, flags, host.GetMsg(text));

@@ -14,6 +14,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "host/DialogItem.h"
+#include "host/HostHandle.h"
+
 // The host's calling convention for its services and the module's entry points.
 #if defined(_WIN32) && !defined(_WIN64)
 #define KESTRIN_HOST_CALL __stdcall
@@ -23,14 +26,10 @@
 
 namespace kestrin {
 
-using HostHandle = void*;
-
 // The host's invalid handle: all bits set. OpenPlugin always returns it.
 inline HostHandle InvalidHostHandle() {
   return reinterpret_cast<HostHandle>(~std::uintptr_t{0});
 }
-
-inline constexpr int kDialogItemTextSize = 512;
 
 // The host's module number: what it handed over in the services record, to
 // be passed back whole in GetMsg, Message and Dialog. The 64-bit host puts the
@@ -152,17 +151,6 @@ inline constexpr unsigned kMessageLeftAlign = 0x10;
 // Viewer flags: non-modal, and delete the file when the viewer closes.
 inline constexpr unsigned kViewerNonModal = 0x1;
 inline constexpr unsigned kViewerDeleteOnClose = 0x2;
-
-// Dialog item types and flags.
-inline constexpr int kDiText = 0;
-inline constexpr int kDiDoubleBox = 3;
-inline constexpr int kDiEdit = 4;
-inline constexpr int kDiPasswordEdit = 5;
-inline constexpr int kDiButton = 7;
-inline constexpr int kDiCheckBox = 8;
-inline constexpr std::uint32_t kDifBoxColor = 0x200;
-inline constexpr std::uint32_t kDifSeparator = 0x10000;
-inline constexpr std::uint32_t kDifCenterGroup = 0x4000;
 
 // The layouts, field by field, as the host lays them out.
 #if INTPTR_MAX == INT32_MAX

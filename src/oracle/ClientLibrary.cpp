@@ -259,6 +259,10 @@ bool ClientLibrary::Bind(BoundCalls& calls, char* reason, std::size_t capacity) 
   return false;
 }
 
+void* ClientLibrary::FindOptional(const char* name) {
+  return library_ != nullptr ? platform_.FindSymbol(library_, name) : nullptr;
+}
+
 void ClientLibrary::Release() {
   if (library_ == nullptr)
     return;

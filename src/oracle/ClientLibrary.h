@@ -43,6 +43,8 @@ inline constexpr LibrarySearch kNativeLibrarySearch = LibrarySearch::Posix;
 inline constexpr const char* kOciLibraryVariable = "KESTRIN_OCI_LIBRARY";
 inline constexpr const char* kOciApiVariable = "KESTRIN_OCI_API";
 inline constexpr const char* kOracleHomeVariable = "ORACLE_HOME";
+// The client's language, territory and character set.
+inline constexpr const char* kNlsLangVariable = "NLS_LANG";
 
 // Which call set carries the module's operations.
 enum class ClientApi {
@@ -72,6 +74,10 @@ class ClientLibrary {
   // false with `calls` cleared and nothing left loaded, and writes the
   // one-line reason into `reason` (`capacity` bytes, terminated, cut to fit).
   bool Bind(BoundCalls& calls, char* reason, std::size_t capacity);
+
+  // The address of a call that a bound library may lack (by name); null when
+  // it has none or no library is loaded.
+  void* FindOptional(const char* name);
 
   // Unloads the library. Calls bound from it must not be used afterwards;
   // the next Bind loads one anew. Does nothing when none is loaded.

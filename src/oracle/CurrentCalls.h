@@ -96,6 +96,11 @@ inline constexpr ub2 kStmtMerge = 16;
 inline constexpr ub2 kStmtRollback = 17;
 inline constexpr ub2 kStmtCommit = 21;
 
+// Character set ids for OCIEnvNlsCreate: 0 takes NLS_LANG's, AL32UTF8 is
+// Oracle's UTF-8.
+inline constexpr ub2 kCharsetFromNlsLang = 0;
+inline constexpr ub2 kCharsetAl32Utf8 = 873;
+
 // External types (the same numbers as the version-7 calls').
 inline constexpr ub2 kSqltInt = 3;
 inline constexpr ub2 kSqltStr = 5;
@@ -108,6 +113,12 @@ using FreeFn = void(KESTRIN_OCI_CALL*)(void* ctx, void* memory);
 using EnvCreateFn = sword(KESTRIN_OCI_CALL*)(Env** envp, ub4 mode, void* ctxp, MallocFn malocfp,
                                              ReallocFn ralocfp, FreeFn mfreefp,
                                              std::size_t xtramemSize, void** usrmempp);
+// OCIEnvCreate with the client's character set and national character set
+// given rather than taken from NLS_LANG (Oracle 9i and later).
+using EnvNlsCreateFn = sword(KESTRIN_OCI_CALL*)(Env** envp, ub4 mode, void* ctxp, MallocFn malocfp,
+                                                ReallocFn ralocfp, FreeFn mfreefp,
+                                                std::size_t xtramemSize, void** usrmempp,
+                                                ub2 charset, ub2 ncharset);
 using HandleAllocFn = sword(KESTRIN_OCI_CALL*)(const void* parent, void** handle, ub4 type,
                                                std::size_t xtramemSize, void** usrmempp);
 using HandleFreeFn = sword(KESTRIN_OCI_CALL*)(void* handle, ub4 type);
@@ -174,6 +185,10 @@ struct CurrentCalls {
   oci::ServerDetachFn serverDetach = nullptr;
   oci::SessionBeginFn sessionBegin = nullptr;
   oci::SessionEndFn sessionEnd = nullptr;
+  // Not among the calls a complete table needs: only TextMode::Utf8 uses
+  // it, and a client may lack it: looked up by kCurrentNlsCallName only when
+  // that mode needs it.
+  oci::EnvNlsCreateFn envNlsCreate = nullptr;
 };
 
 // The names the calls are exported under, in table order.
@@ -185,7 +200,8 @@ inline constexpr const char* kCurrentCallNames[] = {
 };
 
 inline constexpr std::size_t kCurrentCallCount = std::size(kCurrentCallNames);
-static_assert(sizeof(CurrentCalls) == kCurrentCallCount * sizeof(void (*)()),
+inline constexpr const char* kCurrentNlsCallName = "OCIEnvNlsCreate";
+static_assert(sizeof(CurrentCalls) == (kCurrentCallCount + 1) * sizeof(void (*)()),
               "every call of the table has its name");
 
 inline bool IsComplete(const CurrentCalls& c) {

@@ -98,36 +98,11 @@ int CurrentClient::Logon(OracleSession& s, const char* connectString) {
   CurrentSessionState& c = s.Current;
   if (c.service != nullptr)
     Logoff(s);
+  if (environment_ != nullptr && environmentMode_ != mode_)
+    Release();
   if (environment_ == nullptr) {
-    oci::Env* environment = nullptr;
-    const oci::sword status = calls_.envCreate(&environment, oci::kDefault, nullptr, nullptr,
-                                               nullptr, nullptr, 0, nullptr);
-    if (!oci::Succeeded(status)) {
-      std::array<char, 512> reason{};
-      oci::sb4 code = 0;
-      TextWriter line(reason.data(), reason.size());
-      line.AppendFormattedInteger(
-          "The Oracle client library cannot make its environment "
-          "(OCIEnvCreate status %d)",
-          status);
-      std::array<char, 400> why{};
-      if (environment != nullptr && status != oci::kInvalidHandle &&
-          oci::Succeeded(calls_.errorGet(environment, 1, nullptr, &code,
-                                         reinterpret_cast<oci::OraText*>(why.data()),
-                                         static_cast<oci::ub4>(why.size()), oci::kHtypeEnv))) {
-        why.back() = '\0';
-        std::string_view text = View(why);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-          text.remove_suffix(1);
-        line.Append(": ");
-        line.Append(text);
-      }
-      line.AppendNul();
-      if (environment != nullptr)
-        calls_.handleFree(environment, oci::kHtypeEnv);
-      return OwnFailure(s, kClientLibraryUnavailable, reason.data());
-    }
-    environment_ = environment;
+    if (const int code = MakeEnvironment(s); code != 0)
+      return code;
   }
 
   void* error = nullptr;
@@ -153,6 +128,48 @@ int CurrentClient::Logon(OracleSession& s, const char* connectString) {
   }
   c.service = service;
   return 0;
+}
+
+int CurrentClient::MakeEnvironment(OracleSession& s) {
+  const bool unicode = mode_ == TextMode::Utf8;
+  if (unicode && calls_.envNlsCreate == nullptr) {
+    return OwnFailure(s, kClientLibraryUnavailable,
+                      "The Oracle client library has no call OCIEnvNlsCreate, which Unicode "
+                      "text needs (Oracle 9i and later have it)");
+  }
+  oci::Env* environment = nullptr;
+  const oci::sword status =
+      unicode ? calls_.envNlsCreate(&environment, oci::kDefault, nullptr, nullptr, nullptr, nullptr,
+                                    0, nullptr, oci::kCharsetAl32Utf8, oci::kCharsetAl32Utf8)
+              : calls_.envCreate(&environment, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0,
+                                 nullptr);
+  if (oci::Succeeded(status)) {
+    environment_ = environment;
+    environmentMode_ = mode_;
+    return 0;
+  }
+  std::array<char, 512> reason{};
+  oci::sb4 code = 0;
+  TextWriter line(reason.data(), reason.size());
+  line.Append("The Oracle client library cannot make its environment (");
+  line.Append(unicode ? "OCIEnvNlsCreate in AL32UTF8" : "OCIEnvCreate");
+  line.AppendFormattedInteger(" status %d)", status);
+  std::array<char, 400> why{};
+  if (environment != nullptr && status != oci::kInvalidHandle &&
+      oci::Succeeded(calls_.errorGet(environment, 1, nullptr, &code,
+                                     reinterpret_cast<oci::OraText*>(why.data()),
+                                     static_cast<oci::ub4>(why.size()), oci::kHtypeEnv))) {
+    why.back() = '\0';
+    std::string_view text = View(why);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.remove_suffix(1);
+    line.Append(": ");
+    line.Append(text);
+  }
+  line.AppendNul();
+  if (environment != nullptr)
+    calls_.handleFree(environment, oci::kHtypeEnv);
+  return OwnFailure(s, kClientLibraryUnavailable, reason.data());
 }
 
 // The steps of a logon without user name and password: a server, a service

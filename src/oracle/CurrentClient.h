@@ -23,6 +23,11 @@
 // Commit that follows finds its work done and sends nothing. A statement
 // that fails commits nothing, and the Commit after it is sent on its own.
 //
+// In TextMode::Utf8 the environment is made with OCIEnvNlsCreate in AL32UTF8
+// (client and national character set alike), so every text, the SQL and
+// Oracle's error texts included, is UTF-8 whatever NLS_LANG says; a client
+// without OCIEnvNlsCreate cannot log on in that mode and says so.
+//
 // Every status that says a call did its work (OCI_SUCCESS_WITH_INFO with a
 // warning too) is a success. After OCI_INVALID_HANDLE the error handle is not
 // read: it holds nothing of that call.
@@ -33,6 +38,7 @@
 #include <string_view>
 
 #include "oracle/CurrentCalls.h"
+#include "oracle/TextMode.h"
 
 namespace kestrin {
 
@@ -91,6 +97,15 @@ class CurrentClient {
   // forgotten, not freed: call Release first.
   void Use(const CurrentCalls& calls);
 
+  // How texts are encoded; takes effect when the environment is made, at
+  // the next logon (an environment made in the other mode is freed then).
+  void SetTextMode(TextMode mode) { mode_ = mode; }
+
+  // Whether the table has OCIEnvNlsCreate, and gives it to the table (a
+  // library bound before TextMode::Utf8 was chosen is asked for it then).
+  bool HasNlsCall() const { return calls_.envNlsCreate != nullptr; }
+  void UseNlsCall(oci::EnvNlsCreateFn call) { calls_.envNlsCreate = call; }
+
   // Splits `connectString` (user[/password][@alias], the alias after the last
   // "@") and logs on, with external credentials when user and password are
   // both empty; the environment is made on the first logon. Returns 0, or
@@ -131,6 +146,9 @@ class CurrentClient {
  private:
   int Failed(OracleSession& session, oci::sword status, const char* call);
   int OwnFailure(OracleSession& session, int code, const char* text);
+  // Makes the environment in the text mode. Returns 0, else
+  // kClientLibraryUnavailable with the reason as the session's last error.
+  int MakeEnvironment(OracleSession& session);
   int LogonExternally(OracleSession& session, std::string_view alias);
   // Frees the session, service context and server handles of an external
   // logon (those that are set) and forgets them.
@@ -138,6 +156,8 @@ class CurrentClient {
 
   CurrentCalls calls_{};
   oci::Env* environment_ = nullptr;
+  TextMode mode_ = TextMode::HostCodePage;
+  TextMode environmentMode_ = TextMode::HostCodePage;  // the mode environment_ was made in
 };
 
 }  // namespace kestrin

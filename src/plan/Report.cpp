@@ -107,7 +107,7 @@ bool MakeReportFile(Module& module) {
   state.Scratch.Reset();
   state.Scratch.AppendFormattedInteger(module.Host().GetMsg(Msg::ReportNameFailed), error);
   state.Scratch.AppendNul();
-  ShowNoticeBox(module.Host(), kMessageWarning, state.ScratchBuffer.data());
+  ShowNoticeBox(module.Host(), kBoxWarning, state.ScratchBuffer.data());
   return false;
 }
 
@@ -247,7 +247,7 @@ void WriteReport(Module& module, std::uint32_t& flags) {
 }
 
 void ViewReport(Module& module) {
-  module.Host().Viewer(module.State().ReportPath.data(), kViewerNonModal | kViewerDeleteOnClose);
+  module.Host().Viewer(module.State().ReportPath.data(), kViewNonModal | kViewDeleteOnClose);
 }
 
 }  // namespace kestrin

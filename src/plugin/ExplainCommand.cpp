@@ -43,9 +43,9 @@ void ExplainCommand(Module& module) {
   }
 
   // 2. The editor must hold a selected block.
-  const EditorInfo editor = module.Host().GetEditorInfo();
-  if (editor.BlockType == 0) {
-    ShowNoticeBox(module.Host(), kMessageWarning, Msg::NoBlock);
+  const EditorBlock block = module.Host().GetEditorBlock();
+  if (block.Type == 0) {
+    ShowNoticeBox(module.Host(), kBoxWarning, Msg::NoBlock);
     return;
   }
 
@@ -54,7 +54,7 @@ void ExplainCommand(Module& module) {
     return;
 
   // 4. The statement; an empty or over-long one has shown its notice.
-  if (!CaptureStatement(module, editor.BlockStartLine))
+  if (!CaptureStatement(module, block.StartLine))
     return;
 
   // 5. The session, under the command's first snapshot. A failure skips the

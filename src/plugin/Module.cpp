@@ -18,6 +18,12 @@ Module::Module(Platform& platform, const OciCalls* calls)
 Module::Module(Platform& platform, const CurrentCalls& calls)
     : platform_(platform), oracle_(platform, calls) {}
 
+Module::Module(Platform& platform, HostServices& host, const OciCalls* calls)
+    : platform_(platform), host_(&host), oracle_(platform, calls) {}
+
+Module::Module(Platform& platform, HostServices& host, const CurrentCalls& calls)
+    : platform_(platform), host_(&host), oracle_(platform, calls) {}
+
 Module::~Module() = default;
 
 void Module::SetStartupInfo(const PluginStartupInfo* info) {
@@ -38,7 +44,7 @@ void Module::SetStartupInfo(const PluginStartupInfo* info) {
 }
 
 void Module::GetPluginInfo(PluginInfo* info) {
-  state_.MenuText = host_.GetMsg(Msg::Title);
+  state_.MenuText = host_->GetMsg(Msg::Title);
   info->StructSize = sizeof(PluginInfo);
   info->Flags = kPluginFlagEditor | kPluginFlagDisabled;
   info->DiskMenuStringsNumber = 0;
@@ -68,8 +74,8 @@ void Module::Shutdown() {
 }
 
 void Module::RefreshSavedScreen() {
-  host_.RestoreScreen(state_.SavedScreen);
-  state_.SavedScreen = host_.SaveScreen();
+  host_->RestoreScreen(state_.SavedScreen);
+  state_.SavedScreen = host_->SaveScreen();
 }
 
 }  // namespace kestrin

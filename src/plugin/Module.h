@@ -1,13 +1,17 @@
-// One loaded module: its RunState, the adapter over the host's services, the
-// platform it runs on and its way to the database. The exported entry points
-// forward to the one Module of the process; tests make their own.
+// One loaded module: its RunState, the host seam it runs through, the
+// platform it runs on and its way to the database. By default the host is the
+// 1.x interface (the services record SetStartupInfo hands over, settings in
+// the registry); the native module hands in its own adapter. The exported
+// entry points forward to the one Module of the process; tests make their own.
 #pragma once
 
 #include <cstdint>
 
+#include "host/AnsiHostServices.h"
 #include "host/HostServices.h"
 #include "oracle/OracleClient.h"
 #include "plugin/RunState.h"
+#include "settings/RegistrySettings.h"
 
 namespace kestrin {
 
@@ -20,6 +24,11 @@ class Module {
   explicit Module(Platform& platform, const OciCalls* calls = nullptr);
   // `calls`: a complete table of the current call set to use as it is.
   Module(Platform& platform, const CurrentCalls& calls);
+  // A module that reaches its host through `host` (which must outlive it)
+  // instead of the 1.x services record; null `calls` as above.
+  Module(Platform& platform, HostServices& host, const OciCalls* calls = nullptr);
+  // The same over a table of the current call set.
+  Module(Platform& platform, HostServices& host, const CurrentCalls& calls);
   ~Module();
   Module(const Module&) = delete;
   Module& operator=(const Module&) = delete;
@@ -47,7 +56,7 @@ class Module {
   // --- What the stages share -------------------------------------------------
 
   RunState& State() { return state_; }
-  const HostServices& Host() const { return host_; }
+  const HostServices& Host() const { return *host_; }
   Platform& System() { return platform_; }
   OracleClient& Oracle() { return oracle_; }
 
@@ -58,7 +67,9 @@ class Module {
  private:
   Platform& platform_;
   RunState state_;
-  HostServices host_{state_.HostRecord};
+  RegistrySettings registry_{*this};
+  AnsiHostServices ansiHost_{state_.HostRecord, registry_};
+  HostServices* host_ = &ansiHost_;
   OracleClient oracle_;
 };
 

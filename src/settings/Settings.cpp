@@ -134,33 +134,34 @@ void WriteSettingNumber(Module& module, RegistryRoot root, std::string_view subK
 
 void LoadSettings(Module& module) {
   RunState& s = module.State();
-  constexpr RegistryRoot root = RegistryRoot::CurrentUser;
-  ReadSettingText(module, root, "", "Alias", s.Alias.data(), kDefaultAlias, s.Alias.size());
-  ReadSettingText(module, root, "", "User", s.User.data(), kDefaultUser, s.User.size());
-  ReadSettingText(module, root, "", "PlanTable", s.PlanTable.data(), kDefaultPlanTable,
-                  s.PlanTable.size());
-  ReadSettingText(module, root, "", "SkipSymbols", s.SkipSymbols.data(), kDefaultSkipSymbols,
-                  s.SkipSymbols.size());
-  ReadSettingText(module, root, "", "EndLineComments", s.EndLineComments.data(),
-                  kDefaultEndLineComments, s.EndLineComments.size());
-  s.BuildIfNotExist =
-      GetSettingNumber(module, root, "", "BuildIfNotExist", kDefaultBuildIfNotExist);
-  s.DropAfterUse = GetSettingNumber(module, root, "", "DropAfterUse", kDefaultDropAfterUse);
-  s.AutoDisconnect = GetSettingNumber(module, root, "", "AutoDisconnect", kDefaultAutoDisconnect);
+  SettingsStore& store = module.Host().Settings();
+  store.Open();
+  store.ReadText("Alias", s.Alias.data(), s.Alias.size(), kDefaultAlias);
+  store.ReadText("User", s.User.data(), s.User.size(), kDefaultUser);
+  store.ReadText("PlanTable", s.PlanTable.data(), s.PlanTable.size(), kDefaultPlanTable);
+  store.ReadText("SkipSymbols", s.SkipSymbols.data(), s.SkipSymbols.size(), kDefaultSkipSymbols);
+  store.ReadText("EndLineComments", s.EndLineComments.data(), s.EndLineComments.size(),
+                 kDefaultEndLineComments);
+  s.BuildIfNotExist = store.ReadNumber("BuildIfNotExist", kDefaultBuildIfNotExist);
+  s.DropAfterUse = store.ReadNumber("DropAfterUse", kDefaultDropAfterUse);
+  s.AutoDisconnect = store.ReadNumber("AutoDisconnect", kDefaultAutoDisconnect);
+  store.Close();
 }
 
 void SaveSettings(Module& module) {
   const RunState& s = module.State();
-  constexpr RegistryRoot root = RegistryRoot::CurrentUser;
+  SettingsStore& store = module.Host().Settings();
+  store.Open();
   // The password is not among them: it lives in RunState only.
-  WriteSettingText(module, root, "", "Alias", View(s.Alias));
-  WriteSettingText(module, root, "", "User", View(s.User));
-  WriteSettingText(module, root, "", "PlanTable", View(s.PlanTable));
-  WriteSettingNumber(module, root, "", "BuildIfNotExist", s.BuildIfNotExist);
-  WriteSettingNumber(module, root, "", "DropAfterUse", s.DropAfterUse);
-  WriteSettingText(module, root, "", "SkipSymbols", View(s.SkipSymbols));
-  WriteSettingNumber(module, root, "", "AutoDisconnect", s.AutoDisconnect);
-  WriteSettingText(module, root, "", "EndLineComments", View(s.EndLineComments));
+  store.WriteText("Alias", View(s.Alias));
+  store.WriteText("User", View(s.User));
+  store.WriteText("PlanTable", View(s.PlanTable));
+  store.WriteNumber("BuildIfNotExist", s.BuildIfNotExist);
+  store.WriteNumber("DropAfterUse", s.DropAfterUse);
+  store.WriteText("SkipSymbols", View(s.SkipSymbols));
+  store.WriteNumber("AutoDisconnect", s.AutoDisconnect);
+  store.WriteText("EndLineComments", View(s.EndLineComments));
+  store.Close();
 }
 
 }  // namespace kestrin

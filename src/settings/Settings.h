@@ -1,7 +1,8 @@
-// The eight persistent options: read from the settings key of the current
-// user's registry on the first command of the process, written back after
-// every confirmed dialog. The password is not a setting and is never stored.
+// The eight persistent options: read from the host's settings store on the
+// first command of the process, written back after every confirmed dialog.
+// The password is not a setting and is never stored.
 //
+// The registry operations below are the 1.x module's store (RegistrySettings).
 // The settings key is RunState::SettingsKeyPath; every operation below works
 // on its own copy of it (the working path, at most kWorkingPathSize - 1
 // characters), with the sub-key appended when one is given. A key path that
@@ -66,13 +67,14 @@ void WriteSettingText(Module& module, RegistryRoot root, std::string_view subKey
 void WriteSettingNumber(Module& module, RegistryRoot root, std::string_view subKey,
                         const char* name, std::int32_t value);
 
-// Fills the eight settings of the module's RunState from the settings key; a
-// value that cannot be read takes its default. Never fails.
+// Fills the eight settings of the module's RunState from the host's settings
+// store, in one batch; a value that cannot be read takes its default. Never
+// fails.
 void LoadSettings(Module& module);
 
-// Writes the eight settings of the module's RunState to the settings key,
-// changed or not; a value that cannot be written is lost without a message.
-// Never fails.
+// Writes the eight settings of the module's RunState to the host's settings
+// store in one batch, changed or not; a value that cannot be written is lost
+// without a message. Never fails.
 void SaveSettings(Module& module);
 
 }  // namespace kestrin

@@ -21,7 +21,8 @@ namespace item = dialog_item;
 
 constexpr int kEsc = -1;
 
-std::string Text(const FarDialogItem& item) {
+template <typename Item>
+std::string Text(const Item& item) {
   return {item.Data, BoundedLength(item.Data, sizeof item.Data)};
 }
 
@@ -218,7 +219,7 @@ TEST_F(DialogTest, ExpandCopiesEveryFieldAndTakesMessagesOrTexts) {
   records[2] = {0, 1, 2, 0, 0, 0, 0, 0x10200, 0, TextData("plain text")};
   records[3] = {4, 5, 3, 22, 4, 0, 0, 0, 0, TextData(longText.c_str())};
   records[4] = {4, 5, 4, 22, 5, 0, 0, 0, 0, TextData(unterminated.get())};
-  FarDialogItem items[6];
+  DialogItem items[6];
   std::memset(items, 0xAB, sizeof items);
   ExpandDialogItems(t.module->Host(), records, items, 5);
 

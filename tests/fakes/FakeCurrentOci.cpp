@@ -28,6 +28,11 @@ oci::sword KESTRIN_OCI_CALL FakeEnvCreate(oci::Env** env, oci::ub4 mode, void*, 
                                           void** user) {
   return live->EnvCreate(env, mode, m || r || f, extra, user);
 }
+oci::sword KESTRIN_OCI_CALL FakeEnvNlsCreate(oci::Env** env, oci::ub4 mode, void*, oci::MallocFn m,
+                                             oci::ReallocFn r, oci::FreeFn f, std::size_t extra,
+                                             void** user, oci::ub2 charset, oci::ub2 ncharset) {
+  return live->EnvNlsCreate(env, mode, m || r || f, extra, user, charset, ncharset);
+}
 oci::sword KESTRIN_OCI_CALL FakeHandleAlloc(const void* parent, void** handle, oci::ub4 type,
                                             std::size_t extra, void** user) {
   return live->HandleAlloc(parent, handle, type, extra, user);
@@ -116,7 +121,7 @@ FakeCurrentOci::FakeCurrentOci() {
                         FakeLogoff,       FakePrepare,     FakeRelease,      FakeExecute,
                         FakeDefine,       FakeFetch,       FakeCommit,       FakeAttrSet,
                         FakeAttrGet,      FakeErrorGet,    FakeServerAttach, FakeServerDetach,
-                        FakeSessionBegin, FakeSessionEnd};
+                        FakeSessionBegin, FakeSessionEnd,  FakeEnvNlsCreate};
 }
 
 FakeCurrentOci::~FakeCurrentOci() {
@@ -211,6 +216,17 @@ oci::sword FakeCurrentOci::EnvCreate(oci::Env** env, oci::ub4 mode, bool allocat
   *env = static_cast<oci::Env*>(NewHandle("env", oci::kHtypeEnv));
   const oci::sword status = Injected("OCIEnvCreate", *env);
   return status;
+}
+
+oci::sword FakeCurrentOci::EnvNlsCreate(oci::Env** env, oci::ub4 mode, bool allocators,
+                                        std::size_t extra, void** user, oci::ub2 charset,
+                                        oci::ub2 ncharset) {
+  lines.push_back("OCIEnvNlsCreate mode=" + std::to_string(mode) +
+                  " allocators=" + (allocators ? "set" : "null") +
+                  " extra=" + std::to_string(extra) + " user=" + Set(user) +
+                  " charset=" + std::to_string(charset) + " ncharset=" + std::to_string(ncharset));
+  *env = static_cast<oci::Env*>(NewHandle("env", oci::kHtypeEnv));
+  return Injected("OCIEnvNlsCreate", *env);
 }
 
 oci::sword FakeCurrentOci::HandleAlloc(const void* parent, void** handle, oci::ub4 type,

@@ -51,6 +51,8 @@ class FakeCurrentOci {
   // The calls' bodies (public for the plain functions that forward here).
   oci::sword EnvCreate(oci::Env** env, oci::ub4 mode, bool allocators, std::size_t extra,
                        void** user);
+  oci::sword EnvNlsCreate(oci::Env** env, oci::ub4 mode, bool allocators, std::size_t extra,
+                          void** user, oci::ub2 charset, oci::ub2 ncharset);
   oci::sword HandleAlloc(const void* parent, void** handle, oci::ub4 type, std::size_t extra,
                          void** user);
   oci::sword HandleFree(void* handle, oci::ub4 type);

@@ -304,6 +304,66 @@ TEST_F(CurrentClientTest, AnEnvironmentThatCannotBeMadeIsReportedAndTriedAgain) 
   EXPECT_TRUE(EnsureSession(*t.module));
 }
 
+// In UTF-8 mode the environment is made in AL32UTF8 for both character sets,
+// whatever NLS_LANG says; the statement reaches the client byte for byte and
+// Oracle's error text comes back as the client gives it.
+TEST_F(CurrentClientTest, InUtf8ModeTheEnvironmentIsAl32Utf8AndTextPassesWhole) {
+  t.module->Oracle().SetTextMode(TextMode::Utf8);
+  const std::string literal = "'\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 caf\xC3\xA9'";  // Ёлка café
+  t.host.SelectLines({"select * from emp", "where ename = " + literal});
+  ASSERT_EQ(t.Run(), InvalidHostHandle());
+  ASSERT_EQ(t.host.Of(HostCall::Viewer).size(), 1u) << testing::PrintToString(oci.lines);
+  EXPECT_EQ(oci.lines[0],
+            "OCIEnvNlsCreate mode=0 allocators=null extra=0 user=null charset=873 ncharset=873");
+  EXPECT_EQ(oci.Count("OCIEnvCreate"), 0);
+  const Lines explain = StatementLines("explain plan");
+  ASSERT_FALSE(explain.empty());
+  EXPECT_NE(Sql(explain[0]).find("where ename = " + literal), std::string::npos) << explain[0];
+
+  oci.Fail("OCIStmtExecute", oci.Count("OCIStmtExecute") + 1, 904);
+  oci.errorTexts[904] = "ORA-00904: \"\xD0\x98\xD0\x9C\xD0\xAF\": invalid identifier\n";
+  ASSERT_EQ(t.Run(), InvalidHostHandle());
+  EXPECT_EQ(LastBoxItems()[3], "ORA-00904: \"\xD0\x98\xD0\x9C\xD0\xAF\": invalid identifier");
+}
+
+// A client without OCIEnvNlsCreate cannot carry UTF-8: the logon box names
+// the missing call, and no environment is made in NLS_LANG's set instead.
+TEST_F(CurrentClientTest, InUtf8ModeAClientWithoutTheNlsCallIsRefusedByName) {
+  CurrentCalls calls = oci.Calls();
+  calls.envNlsCreate = nullptr;
+  TestModule old{calls};
+  old.module->Oracle().SetTextMode(TextMode::Utf8);
+  SetText(old.State().User, "scott");
+  SetText(old.State().ConnectString, "scott/tiger");
+  EXPECT_FALSE(EnsureSession(*old.module));
+  EXPECT_EQ(old.host.Boxes().back().items[3],
+            "The Oracle client library has no call OCIEnvNlsCreate, which Unicode text needs "
+            "(Oracle 9i and later have it)");
+  EXPECT_TRUE(oci.lines.empty()) << testing::PrintToString(oci.lines);
+}
+
+// The environment is made in the mode chosen; one made in the other mode is
+// freed at the next logon and made anew, and a failure of the Unicode
+// environment names the call and gives its handle back.
+TEST_F(CurrentClientTest, AChangedTextModeMakesTheEnvironmentAnewAtTheNextLogon) {
+  SetText(t.State().ConnectString, "scott/tiger");
+  ASSERT_TRUE(EnsureSession(*t.module));
+  t.module->ExitFAR();
+  t.module->Oracle().SetTextMode(TextMode::Utf8);
+  oci.Fail("OCIEnvNlsCreate", 1, 12705);
+  oci.errorTexts[12705] = "ORA-12705: Cannot access NLS data files\n";
+  EXPECT_FALSE(EnsureSession(*t.module));
+  EXPECT_EQ(LastBoxItems()[3],
+            "The Oracle client library cannot make its environment (OCIEnvNlsCreate in AL32UTF8 "
+            "status -1): ORA-12705: Cannot access NLS data files");
+  EXPECT_EQ(oci.LiveHandles(), 0);
+  ASSERT_TRUE(EnsureSession(*t.module));
+  EXPECT_EQ(oci.Count("OCIEnvCreate"), 1);
+  EXPECT_EQ(oci.Count("OCIEnvNlsCreate"), 2);
+  EXPECT_NE(std::find(oci.lines.begin(), oci.lines.end(), "OCIHandleFree env type=1"),
+            oci.lines.end());
+}
+
 // "/@alias" logs on in steps with external credentials: the server, service
 // context and session handles; the server attached to the alias; the server
 // and then the session set on the service context; the session begun with

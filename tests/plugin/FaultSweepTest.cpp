@@ -35,6 +35,9 @@ struct Scenario {
   bool currentCalls = false;   // the client has the current calls only
   const char* user = nullptr;  // the user name stored before the first command ("/": external)
   const char* alias = nullptr;
+  // The module works in UTF-8, with a Cyrillic literal in the statement and
+  // NLS_LANG naming this set for the version-7 calls.
+  const char* utf8NlsLang = nullptr;
 };
 
 const char* const kPlanQuery = "CONNECT BY prior id = parent_id";
@@ -108,6 +111,11 @@ class World {
     module = std::make_unique<Module>(platform);
     module->SetStartupInfo(&host.Record());
     host.SelectLines({"select *", "from emp"});
+    if (s.utf8NlsLang != nullptr) {
+      module->Oracle().SetTextMode(TextMode::Utf8);
+      memory.environment["NLS_LANG"] = s.utf8NlsLang;
+      host.SelectLines({"select *", "from emp where ename = '\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0'"});
+    }
     if (s.heldSession)
       RunCommand();
     platform.ClearFailures();
@@ -214,6 +222,11 @@ int Sweep(const Scenario& s) {
       EXPECT_NE(std::find(names.begin(), names.end(), "OCISessionBegin"), names.end())
           << "the sweep covers the logon with external credentials";
     }
+    if (s.utf8NlsLang != nullptr && s.currentCalls) {
+      const auto names = CallNames(w.oci);
+      EXPECT_NE(std::find(names.begin(), names.end(), "OCIEnvNlsCreate"), names.end())
+          << "the sweep covers the environment in AL32UTF8";
+    }
     std::map<std::string, int> seen;
     for (const std::string& name : CallNames(w.oci))
       faults.push_back(Fault{name, PlatformCall::OpenKey, ++seen[name]});
@@ -295,7 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .dropQuestion = true},
         Scenario{.name = "HeldSession", .settings = {{"AutoDisconnect", 0}}, .heldSession = true},
         Scenario{.name = "IndexReportFails", .settings = {}, .indexFails = true},
+        Scenario{.name = "Utf8", .settings = {}, .utf8NlsLang = "RUSSIAN_CIS.CL8MSWIN1251"},
         Scenario{.name = "CurrentCallsDefault", .settings = {}, .currentCalls = true},
+        Scenario{.name = "CurrentCallsUtf8",
+                 .settings = {},
+                 .currentCalls = true,
+                 .utf8NlsLang = "AMERICAN_AMERICA.US7ASCII"},
         Scenario{.name = "CurrentCallsDropAfterTheQuestion",
                  .settings = {{"BuildIfNotExist", 0}, {"DropAfterUse", 1}},
                  .dropQuestion = true,

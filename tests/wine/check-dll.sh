@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Checks a built kestrin.dll: it exports exactly the four entry points,
-# undecorated, and imports nothing but system DLLs (its runtimes are linked in;
-# the Oracle client library is bound at run time, never imported).
+# Checks a built module: it exports exactly its entry points, undecorated,
+# and imports nothing but system DLLs (its runtimes are linked in; the Oracle
+# client library is bound at run time, never imported).
+#   check-dll.sh DLL ARCH [1.x|native]
+# "1.x" (the default) is kestrin.dll with the four 1.x entry points; "native"
+# is kestrin3.dll with FAR 3's five native ones.
 set -euo pipefail
 dll=$1
 arch=$2
+kind=${3:-1.x}
 objdump=$arch-w64-mingw32-objdump
+case "$kind" in
+  1.x) expected="ExitFAR GetPluginInfo OpenPlugin SetStartupInfo " ;;
+  native) expected="ExitFARW GetGlobalInfoW GetPluginInfoW OpenW SetStartupInfoW " ;;
+  *) echo "check-dll: unknown module kind $kind" >&2; exit 2 ;;
+esac
 
 exports=$("$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{on=1; next} on && /^\t\[/{print $NF; next} on{on=0}' | sort | tr '\n' ' ')
-expected="ExitFAR GetPluginInfo OpenPlugin SetStartupInfo "
 if [ "$exports" != "$expected" ]; then
   echo "check-dll: $dll exports [$exports], expected [$expected]" >&2
   exit 1
@@ -36,4 +44,4 @@ if [ -n "$("$arch-w64-mingw32-nm" "$dll" 2>/dev/null | head -n 1)" ]; then
   fi
 fi
 
-echo "check-dll: $dll ($arch) exports the four entry points and imports only system DLLs"
+echo "check-dll: $dll ($arch) exports the $kind entry points and imports only system DLLs"

@@ -1,0 +1,48 @@
+#include "native/LegacySettingsImport.h"
+
+#include "plugin/Module.h"
+#include "settings/Settings.h"
+
+namespace kestrin {
+
+namespace {
+
+constexpr RegistryRoot kRoot = RegistryRoot::CurrentUser;
+
+constexpr const char* kTextNames[] = {"Alias", "User", "PlanTable", "SkipSymbols",
+                                      "EndLineComments"};
+constexpr const char* kNumberNames[] = {"BuildIfNotExist", "DropAfterUse", "AutoDisconnect"};
+
+bool IsAscii(const char* text) {
+  for (; *text != '\0'; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void ImportLegacySettings(Module& module) {
+  SettingsStore& store = module.Host().Settings();
+  store.Open();
+  if (store.ReadNumber(kImportedMark, 0) != 0) {
+    store.Close();
+    return;
+  }
+  SettingText value{};
+  for (const char* name : kTextNames) {
+    if (ReadSettingText(module, kRoot, "", name, value.data(), "", value.size()) != 0 &&
+        IsAscii(value.data()))
+      store.WriteText(name, View(value));
+  }
+  for (const char* name : kNumberNames) {
+    std::int32_t number = 0;
+    if (ReadSettingNumber(module, kRoot, "", name, &number, 0) != 0)
+      store.WriteNumber(name, number);
+  }
+  store.WriteNumber(kImportedMark, 1);
+  store.Close();
+}
+
+}  // namespace kestrin
