@@ -1,6 +1,5 @@
 #include "plan/PlanRun.h"
 
-#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -9,6 +8,7 @@
 #include "plan/SqlTemplates.h"
 #include "platform/Platform.h"
 #include "plugin/Module.h"
+#include "text/TextWriter.h"
 
 namespace kestrin {
 
@@ -70,12 +70,14 @@ void FormStatementId(Module& module) {
   const LocalTime t = module.System().GetLocalTime();
   SettingText& id = module.State().StatementId;
   // Ten letters and seventeen digits for any real time, inside the plan
-  // table's thirty characters; at most 80 characters whatever the fields.
-  std::snprintf(id.data(), id.size(), "FARKESTRIN%04u%02u%02u%02u%02u%02u%03u",
-                static_cast<unsigned>(t.Year), static_cast<unsigned>(t.Month),
-                static_cast<unsigned>(t.Day), static_cast<unsigned>(t.Hour),
-                static_cast<unsigned>(t.Minute), static_cast<unsigned>(t.Second),
-                static_cast<unsigned>(t.Milliseconds));
+  // table's thirty characters; cut at the buffer whatever the fields.
+  TextWriter w(id.data(), id.size());
+  w.Append("FARKESTRIN");
+  w.AppendFormattedInteger("%04u", t.Year);
+  for (const auto field : {t.Month, t.Day, t.Hour, t.Minute, t.Second})
+    w.AppendFormattedInteger("%02u", field);
+  w.AppendFormattedInteger("%03u", t.Milliseconds);
+  w.AppendNul();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "text/TextWriter.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace kestrin {
@@ -24,28 +23,55 @@ bool TextWriter::AppendChar(char c) {
 
 namespace {
 
-// Reads one integer conversion request at format[at] (just past the '%').
-// On success fills `request` with a printf request of our own making (flags, width,
-// precision and the conversion) and returns the length consumed.
-std::size_t ReadIntegerSpec(std::string_view format, std::size_t at, char (&request)[32],
-                            char& conversion) {
+// One integer conversion as a format asks for it: flags, width, precision
+// and the conversion letter.
+struct IntegerSpec {
+  bool left = false;       // '-': padded on the right
+  bool plus = false;       // '+': a sign even for a positive value
+  bool space = false;      // ' ': a blank where a positive value has no sign
+  bool alternate = false;  // '#': 0x / 0X before hex digits, a leading 0 in octal
+  bool zeros = false;      // '0': padded with zeros after the sign
+  int width = 0;
+  int precision = -1;  // -1: none given
+  char conversion = 0;
+};
+
+// Reads one integer conversion at format[at] (just past the '%'). Returns
+// the length read, or 0 when it is not one the module fills: not d, i, u, x,
+// X or o, or a width or precision of more than three digits.
+std::size_t ReadIntegerSpec(std::string_view format, std::size_t at, IntegerSpec& spec) {
   std::size_t i = at;
-  std::size_t out = 0;
-  request[out++] = '%';
-  while (i < format.size() && std::strchr("-+ #0", format[i]) != nullptr && out < 8) {
-    request[out++] = format[i++];
+  for (; i < format.size() && std::strchr("-+ #0", format[i]) != nullptr && i - at < 8; ++i) {
+    switch (format[i]) {
+      case '-':
+        spec.left = true;
+        break;
+      case '+':
+        spec.plus = true;
+        break;
+      case ' ':
+        spec.space = true;
+        break;
+      case '#':
+        spec.alternate = true;
+        break;
+      default:
+        spec.zeros = true;
+        break;
+    }
   }
   for (int digits = 0; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++digits) {
     if (digits >= 3)
       return 0;  // no width beyond what any message needs
-    request[out++] = format[i++];
+    spec.width = spec.width * 10 + (format[i++] - '0');
   }
   if (i < format.size() && format[i] == '.') {
-    request[out++] = format[i++];
+    ++i;
+    spec.precision = 0;
     for (int digits = 0; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++digits) {
       if (digits >= 3)
         return 0;
-      request[out++] = format[i++];
+      spec.precision = spec.precision * 10 + (format[i++] - '0');
     }
   }
   // Length modifiers are accepted and dropped: the value is always 32 bits.
@@ -53,10 +79,60 @@ std::size_t ReadIntegerSpec(std::string_view format, std::size_t at, char (&requ
     ++i;
   if (i >= format.size() || std::strchr("diuxXo", format[i]) == nullptr)
     return 0;
-  conversion = format[i];
-  request[out++] = conversion;
-  request[out] = '\0';
+  spec.conversion = format[i];
   return i + 1 - at;
+}
+
+// Writes `value` as the C library's printf writes it for `spec`, without
+// the C library: its printf would bring the whole of its floating-point
+// formatting into the module.
+bool AppendInteger(TextWriter& w, const IntegerSpec& spec, std::int64_t value) {
+  const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+  const std::int32_t signedValue = static_cast<std::int32_t>(value);
+  std::uint32_t magnitude = static_cast<std::uint32_t>(value);
+  char sign = 0;
+  if (isSigned) {
+    magnitude = signedValue < 0 ? 0u - static_cast<std::uint32_t>(signedValue)
+                                : static_cast<std::uint32_t>(signedValue);
+    sign = signedValue < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+  }
+  const unsigned base = spec.conversion == 'o'                               ? 8
+                        : (spec.conversion == 'x' || spec.conversion == 'X') ? 16
+                                                                             : 10;
+  const char* numerals = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+
+  char digits[16];  // 32 bits are at most 11 octal digits
+  int count = 0;
+  for (std::uint32_t rest = magnitude; rest != 0; rest /= base)
+    digits[count++] = numerals[rest % base];
+  // No digits at all for zero at precision 0; otherwise at least one.
+  int minimum = spec.precision < 0 ? 1 : spec.precision;
+  if (spec.alternate && base == 8 && minimum <= count)
+    minimum = count + 1;  // the leading 0 the octal form asks for
+  const int leadingZeros = minimum > count ? minimum - count : 0;
+  const char* prefix =
+      spec.alternate && base == 16 && magnitude != 0 ? (spec.conversion == 'X' ? "0X" : "0x") : "";
+  const int prefixLength = static_cast<int>(std::strlen(prefix));
+  const int length = (sign != 0 ? 1 : 0) + prefixLength + leadingZeros + count;
+  const int padding = spec.width > length ? spec.width - length : 0;
+  // '0' pads with zeros only when nothing else says how the digits look.
+  const bool zeroPadding = spec.zeros && !spec.left && spec.precision < 0;
+
+  bool whole = true;
+  for (int i = 0; !spec.left && !zeroPadding && i < padding; ++i)
+    whole &= w.AppendChar(' ');
+  if (sign != 0)
+    whole &= w.AppendChar(sign);
+  whole &= w.Append(prefix);
+  for (int i = 0; zeroPadding && i < padding; ++i)
+    whole &= w.AppendChar('0');
+  for (int i = 0; i < leadingZeros; ++i)
+    whole &= w.AppendChar('0');
+  while (count > 0)
+    whole &= w.AppendChar(digits[--count]);
+  for (int i = 0; spec.left && i < padding; ++i)
+    whole &= w.AppendChar(' ');
+  return whole;
 }
 
 }  // namespace
@@ -77,22 +153,14 @@ bool TextWriter::AppendFormattedInteger(std::string_view format, std::int64_t va
       i = next + 2;
       continue;
     }
-    char request[32];
-    char conversion = 0;
-    const std::size_t length = used ? 0 : ReadIntegerSpec(format, next + 1, request, conversion);
+    IntegerSpec spec;
+    const std::size_t length = used ? 0 : ReadIntegerSpec(format, next + 1, spec);
     if (length == 0) {
       whole &= AppendChar('%');
       i = next + 1;
       continue;
     }
-    char number[64];
-    const bool isSigned = conversion == 'd' || conversion == 'i';
-    const int n = isSigned
-                      ? std::snprintf(number, sizeof number, request, static_cast<int>(value))
-                      : std::snprintf(number, sizeof number, request,
-                                      static_cast<unsigned>(static_cast<std::uint32_t>(value)));
-    if (n > 0)
-      whole &= Append(std::string_view(number, std::strlen(number)));
+    whole &= AppendInteger(*this, spec, value);
     used = true;
     i = next + 1 + length;
   }
