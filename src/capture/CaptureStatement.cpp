@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <new>
 
 #include "host/Boxes.h"
 #include "plugin/Module.h"
@@ -174,8 +173,8 @@ bool CaptureStatement(Module& module, int firstLine) {
   std::int32_t* start = ownStart;
   std::int32_t* progress = ownProgress;
   if (markerCount > 0) {
-    state.MarkerProgress.reset(new (std::nothrow) std::int32_t[markerCount]);
-    state.MarkerStart.reset(new (std::nothrow) std::int32_t[markerCount]);
+    state.MarkerProgress = AllocateMarkerTable(markerCount, state.AllocateTable);
+    state.MarkerStart = AllocateMarkerTable(markerCount, state.AllocateTable);
     if (state.MarkerProgress && state.MarkerStart) {
       progress = state.MarkerProgress.get();
       start = state.MarkerStart.get();

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "host/FarAbi.h"
@@ -15,6 +17,24 @@
 #include "text/TextWriter.h"
 
 namespace kestrin {
+
+// A comment-marker table of the capture. Taken from malloc rather than
+// nothrow new: the library's nothrow new catches an exception inside, which
+// would link the whole exception machinery into the module.
+struct FreeMarkerTable {
+  void operator()(std::int32_t* table) const { std::free(table); }
+};
+using MarkerTable = std::unique_ptr<std::int32_t[], FreeMarkerTable>;
+
+// Where marker tables come from: std::malloc, or in tests one that fails.
+using MarkerTableAllocator = void* (*)(std::size_t bytes);
+
+// A table of `count` entries from `allocate`, or null when the memory cannot
+// be had.
+inline MarkerTable AllocateMarkerTable(std::size_t count,
+                                       MarkerTableAllocator allocate = &std::malloc) {
+  return MarkerTable(static_cast<std::int32_t*>(allocate(count * sizeof(std::int32_t))));
+}
 
 inline constexpr std::size_t kSettingTextSize = 512;
 inline constexpr std::size_t kScratchBufferSize = 32768;
@@ -61,8 +81,9 @@ struct RunState {
   // The comment-marker tables of the capture: progress and start positions,
   // one entry per marker; absent (null) when there are no markers or after
   // ExitFAR.
-  std::unique_ptr<std::int32_t[]> MarkerProgress;
-  std::unique_ptr<std::int32_t[]> MarkerStart;
+  MarkerTable MarkerProgress;
+  MarkerTable MarkerStart;
+  MarkerTableAllocator AllocateTable = &std::malloc;
 
   PluginStartupInfo HostRecord{};  // the copy of the host's services record
   FixedText<kSettingsKeyPathSize> SettingsKeyPath{};

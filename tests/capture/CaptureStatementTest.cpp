@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <new>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,22 +9,6 @@
 #include "capture/CaptureStatement.h"
 #include "plugin/TestModule.h"
 #include "text/TextHelpers.h"
-
-// The capture takes its comment-marker tables with nothrow array new; tests
-// switch that one form of allocation off to see the capture without them.
-namespace {
-std::atomic<bool> refuseNothrowArrays{false};
-}  // namespace
-
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  if (refuseNothrowArrays)
-    return nullptr;
-  try {
-    return ::operator new[](size);
-  } catch (...) {
-    return nullptr;
-  }
-}
 
 namespace kestrin::test {
 namespace {
@@ -331,9 +314,9 @@ TEST_F(CaptureTest, BuildsTheMarkerTablesAnewForEachCapture) {
 TEST_F(CaptureTest, WithoutMemoryForTheTablesCommentsAreStillCut) {
   Configure(kDefaultSkip, "//,--,#");
   ASSERT_TRUE(Capture(Whole({"select 1"})).ok);
-  refuseNothrowArrays = true;
+  t.State().AllocateTable = [](std::size_t) -> void* { return nullptr; };
   const Captured c = Capture(Whole({"select a -- first", "from t // second", "where x # third"}));
-  refuseNothrowArrays = false;
+  t.State().AllocateTable = &std::malloc;
   EXPECT_TRUE(c.ok);
   EXPECT_EQ(c.statement, "select a  from t  where x");
   EXPECT_EQ(c.echo, "select a  \nfrom t  \nwhere x");

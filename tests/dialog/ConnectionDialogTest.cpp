@@ -472,7 +472,7 @@ TEST_F(DialogTest, DisconnectButtonLogsOffAndSaysSoTakingNothingTyped) {
   SetText(State().CurrentConnection, "scott/tiger@orcl");
   SetText(State().ConnectString, "scott/tiger@orcl");
   SetText(State().Password, "tiger");
-  State().MarkerProgress = std::make_unique<std::int32_t[]>(2);
+  State().MarkerProgress = AllocateMarkerTable(2);
   t.host.dialogAnswers.push_back(
       Answer(item::Disconnect, {{item::User, "someone"}, {item::Password, "other"}}));
 

@@ -86,8 +86,8 @@ TEST(EntryPointsTest, WithoutABlockTheCommandShowsOneNoticeAndTakesNoSnapshot) {
 
 TEST(EntryPointsTest, ExitFarWithoutASessionOnlyReleasesTheMarkerTables) {
   TestModule t;
-  t.State().MarkerProgress = std::make_unique<std::int32_t[]>(2);
-  t.State().MarkerStart = std::make_unique<std::int32_t[]>(2);
+  t.State().MarkerProgress = AllocateMarkerTable(2);
+  t.State().MarkerStart = AllocateMarkerTable(2);
   const int openAttempts = t.platform.openAttempts;
   t.module->ExitFAR();
   EXPECT_EQ(t.State().MarkerProgress, nullptr);
