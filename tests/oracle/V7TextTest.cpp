@@ -91,6 +91,18 @@ TEST_F(V7TextTest, AStatementTheSetCannotCarryIsRefusedUnsent) {
   EXPECT_FALSE(oci.loggedOn);
 }
 
+// A connect string the set cannot carry is not sent either: no logon.
+TEST_F(V7TextTest, AConnectStringTheSetCannotCarryIsRefusedUnsent) {
+  t.platform.environment["NLS_LANG"] = "AMERICAN_AMERICA.WE8MSWIN1252";
+  SetText(t.State().User, "\xD0\x81\xD0\xB6");
+  SetText(t.State().ConnectString, "\xD0\x81\xD0\xB6/tiger");
+  EXPECT_FALSE(EnsureSession(*t.module));
+  EXPECT_EQ(oci.Count("olog"), 0);
+  const auto items = LastBoxItems();
+  EXPECT_EQ(items[2], std::string(t.host.Msg(Msg::LogonErrorHeader)) + "\xD0\x81\xD0\xB6");
+  EXPECT_EQ(items[3], std::string(t.host.Msg(Msg::TextNotInCharacterSet)) + " (WE8MSWIN1252)");
+}
+
 TEST_F(V7TextTest, AnNlsLangWithoutAConversionIsRefusedAtTheLogon) {
   t.platform.environment["NLS_LANG"] = "JAPANESE_JAPAN.JA16SJIS";
   SetText(t.State().ConnectString, "scott/tiger");
