@@ -125,6 +125,22 @@ TEST_F(V7TextTest, OraclesErrorTextComesBackAsUtf8) {
             "\xD0\xB8\xD0\xBC\xD1\x8F");
 }
 
+// A mode chosen while a session is held takes effect at the next logon.
+TEST_F(V7TextTest, AChangeOfModeTakesEffectAtTheNextLogon) {
+  t.module->Oracle().SetTextMode(TextMode::HostCodePage);
+  t.platform.environment["NLS_LANG"] = "RUSSIAN_CIS.CL8MSWIN1251";
+  SetText(t.State().ConnectString, "scott/tiger");
+  ASSERT_TRUE(EnsureSession(*t.module));
+  t.module->Oracle().SetTextMode(TextMode::Utf8);
+  OracleClient& oracle = t.module->Oracle();
+  ASSERT_EQ(oracle.Parse(t.State().Session, "select '\xD0\x81' from dual"), 0);
+  EXPECT_EQ(oci.Parsed().back(), "select '\xD0\x81' from dual");
+  t.module->ExitFAR();
+  ASSERT_TRUE(EnsureSession(*t.module));
+  ASSERT_EQ(oracle.Parse(t.State().Session, "select '\xD0\x81' from dual"), 0);
+  EXPECT_EQ(oci.Parsed().back(), "select '\xA8' from dual");
+}
+
 // The client's own code page: NLS_LANG is not read and every byte passes as
 // the editor gave it.
 TEST_F(V7TextTest, InTheClientsCodePageNothingIsConverted) {
