@@ -14,7 +14,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS is the time per target (600 when not given); TARGET names targets
-# to run (fuzz_capture, fuzz_report, fuzz_settings; all when none is named).
+# to run (fuzz_capture, fuzz_charsets, fuzz_report, fuzz_settings; all when none is named).
 # KESTRIN_FUZZ_KEEP=1 keeps the scratch folder with the grown corpora.
 set -euo pipefail
 cd "$(dirname "$0")/.."

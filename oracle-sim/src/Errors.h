@@ -91,6 +91,7 @@ inline constexpr int kUnresolvedService = 12154;
 inline constexpr int kUnknownService = 12514;
 inline constexpr int kNoListener = 12541;
 inline constexpr int kUnknownHost = 12545;
+inline constexpr int kNlsEnvironment = 12705;
 inline constexpr int kInvalidCharacterSet = 12715;
 
 // Errors of the current call set's client side.

@@ -41,8 +41,8 @@ enum class Msg : int {
   Disconnected = 31,
   TableWord = 32,  // begins each table's heading in the index report
   Title = 33,      // the system's title and its plugin-menu item
-  // A statement refused unsent: it holds a character the Oracle client's
-  // character set lacks.
+  // A statement or connect string refused unsent: it holds a character the
+  // Oracle client's character set lacks.
   TextNotInCharacterSet = 34,
 };
 

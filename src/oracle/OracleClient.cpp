@@ -133,14 +133,12 @@ int OracleClient::Parse(OracleSession& s, const char* sql) {
   if (ConvertsV7()) {
     textColumns_ = {};
     ownErrorCode_ = 0;
-    if (charset_ != ClientCharacterSet::Al32Utf8) {
-      // Refused here, the statement is never sent with a stand-in character.
-      if (const int code = Encode(sql); code != 0) {
-        SetCursorReturnCode(s.Cursor, static_cast<std::uint16_t>(code));
-        return code;
-      }
-      sql = converted_.data();
+    // Refused here, the statement is never sent with a stand-in character.
+    if (const int code = Encode(sql); code != 0) {
+      SetCursorReturnCode(s.Cursor, static_cast<std::uint16_t>(code));
+      return code;
     }
+    sql = converted_.data();
   }
   KESTRIN_DISPATCH(s.Cursor, current_.Parse(s, sql), calls_.oparse(&s.Cursor, sql, -1, 1, 1))
 }

@@ -113,7 +113,9 @@ class OracleClient {
   // (kTextNotInCharacterSet for a character the set lacks).
   int Encode(const char* text);
   int OwnError(int code, const char* text);
-  bool ConvertsV7() const { return api_ == ClientApi::V7 && mode_ == TextMode::Utf8; }
+  // Whether the version-7 session converts its text: logged on in
+  // TextMode::Utf8 (a change of mode takes effect at the next logon).
+  bool ConvertsV7() const { return api_ == ClientApi::V7 && charsetKnown_; }
 
   ClientLibrary library_;
   ClientApi api_ = ClientApi::None;

@@ -91,6 +91,18 @@ TEST_F(V7TextTest, AStatementTheSetCannotCarryIsRefusedUnsent) {
   EXPECT_FALSE(oci.loggedOn);
 }
 
+// A connect string the set cannot carry is not sent either: no logon.
+TEST_F(V7TextTest, AConnectStringTheSetCannotCarryIsRefusedUnsent) {
+  t.platform.environment["NLS_LANG"] = "AMERICAN_AMERICA.WE8MSWIN1252";
+  SetText(t.State().User, "\xD0\x81\xD0\xB6");
+  SetText(t.State().ConnectString, "\xD0\x81\xD0\xB6/tiger");
+  EXPECT_FALSE(EnsureSession(*t.module));
+  EXPECT_EQ(oci.Count("olog"), 0);
+  const auto items = LastBoxItems();
+  EXPECT_EQ(items[2], std::string(t.host.Msg(Msg::LogonErrorHeader)) + "\xD0\x81\xD0\xB6");
+  EXPECT_EQ(items[3], std::string(t.host.Msg(Msg::TextNotInCharacterSet)) + " (WE8MSWIN1252)");
+}
+
 TEST_F(V7TextTest, AnNlsLangWithoutAConversionIsRefusedAtTheLogon) {
   t.platform.environment["NLS_LANG"] = "JAPANESE_JAPAN.JA16SJIS";
   SetText(t.State().ConnectString, "scott/tiger");
@@ -111,6 +123,22 @@ TEST_F(V7TextTest, OraclesErrorTextComesBackAsUtf8) {
   EXPECT_EQ(LastBoxItems()[3],
             "ORA-01017: \xD0\xBD\xD0\xB5\xD0\xB2\xD0\xB5\xD1\x80\xD0\xBD\xD0\xBE\xD0\xB5 "
             "\xD0\xB8\xD0\xBC\xD1\x8F");
+}
+
+// A mode chosen while a session is held takes effect at the next logon.
+TEST_F(V7TextTest, AChangeOfModeTakesEffectAtTheNextLogon) {
+  t.module->Oracle().SetTextMode(TextMode::HostCodePage);
+  t.platform.environment["NLS_LANG"] = "RUSSIAN_CIS.CL8MSWIN1251";
+  SetText(t.State().ConnectString, "scott/tiger");
+  ASSERT_TRUE(EnsureSession(*t.module));
+  t.module->Oracle().SetTextMode(TextMode::Utf8);
+  OracleClient& oracle = t.module->Oracle();
+  ASSERT_EQ(oracle.Parse(t.State().Session, "select '\xD0\x81' from dual"), 0);
+  EXPECT_EQ(oci.Parsed().back(), "select '\xD0\x81' from dual");
+  t.module->ExitFAR();
+  ASSERT_TRUE(EnsureSession(*t.module));
+  ASSERT_EQ(oracle.Parse(t.State().Session, "select '\xD0\x81' from dual"), 0);
+  EXPECT_EQ(oci.Parsed().back(), "select '\xA8' from dual");
 }
 
 // The client's own code page: NLS_LANG is not read and every byte passes as

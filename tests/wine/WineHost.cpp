@@ -1366,7 +1366,9 @@ void FallbackScenario(LoadedModule& m) {
   Check(CallsOf("Viewer").size() == 1, "the report is shown");
   Check(LoadedLibraries() == "oci.dll",
         "oci.dll serves the module, the incomplete OCIW32.dll is let go", LoadedLibraries());
-  const auto* logon = FindSimCall(SimCallsSince(logStart), "OCILogon", "SCOTT");
+  // The log is kept while `logon` points into it.
+  const auto log = SimCallsSince(logStart);
+  const auto* logon = FindSimCall(log, "OCILogon", "SCOTT");
   Check(logon != nullptr && (*logon)[2] == "0", "the server saw SCOTT log on with OCILogon");
 }
 
