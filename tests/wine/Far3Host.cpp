@@ -1438,6 +1438,14 @@ struct LoadedModule {
 
 const wchar_t* const kModuleFile = L"kestrin3.dll";
 
+// Fills memory that is about to go out of scope with a pattern, in writes
+// the compiler cannot leave out as dead.
+void Scribble(void* memory, std::size_t size) {
+  auto* bytes = static_cast<volatile unsigned char*>(memory);
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = 0xCD;
+}
+
 // Hands the services record over as FAR does: a local of the host's size,
 // gone (here: scribbled over) once SetStartupInfoW returns, with the
 // standard functions a local too.
@@ -1466,8 +1474,8 @@ void HandOverServices(SetStartupInfoProc setStartupInfo, const std::wstring& mod
   std::memset(reinterpret_cast<unsigned char*>(&record) + g_host.build.startupInfoSize, 0,
               sizeof record - g_host.build.startupInfoSize);
   setStartupInfo(&record);
-  std::memset(static_cast<void*>(&record), 0xCD, sizeof record);
-  std::memset(standardFunctions, 0xCD, sizeof standardFunctions);
+  Scribble(&record, sizeof record);
+  Scribble(standardFunctions, sizeof standardFunctions);
 }
 
 // Loads kestrin3.dll as FAR 3 does: by its exports and its GlobalInfo. False
