@@ -55,7 +55,7 @@ inline constexpr int kMsgOracleErrorHeader = 15;
 inline constexpr int kMsgDropButton = 23;
 inline constexpr int kMsgKeepButton = 24;
 inline constexpr int kMsgStatementTooLong = 26;
-inline constexpr int kMessagesNeeded = 34;
+inline constexpr int kMessagesNeeded = 35;
 
 // What the user asked for before the dialog was shown: values typed into its
 // fields, check boxes set, and how to answer.

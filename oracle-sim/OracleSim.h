@@ -67,14 +67,20 @@ struct HandleCounts {
   int services = 0;  // service contexts
   int statements = 0;
   int defines = 0;
+  int servers = 0;
+  int sessions = 0;  // session handles (OCI_HTYPE_SESSION)
 
-  int Total() const { return environments + errors + services + statements + defines; }
+  int Total() const {
+    return environments + errors + services + statements + defines + servers + sessions;
+  }
   bool operator==(const HandleCounts&) const = default;
 };
 
 // How many handles of each type are allocated and not yet freed. A service
-// context goes with OCILogoff, a statement with OCIStmtRelease, its defines
-// with it, and every handle with the environment it hangs under.
+// context made by OCILogon goes with OCILogoff, a statement with
+// OCIStmtRelease, its defines with it, and every handle with the environment
+// it hangs under; the server, service context and session handles of a
+// logon in steps only with OCIHandleFree.
 HandleCounts LiveHandles();
 
 // The round trips to the server since the last Reset, by both call sets
@@ -111,11 +117,14 @@ struct CallRecord {
   std::string name;      // "olog", "oparse", ..., "OCILogon", "OCIStmtPrepare2", ...
   std::string sql;       // oparse, OCIStmtPrepare2: the statement's text
   std::string user;      // olog: the user-name argument (the connect string) as given;
-                         // OCILogon: the user name
-  std::string database;  // OCILogon: the database argument
+                         // OCILogon: the user name; OCISessionBegin: the user begun as
+  std::string database;  // OCILogon: the database argument; OCIServerAttach and
+                         // OCISessionBegin: the alias attached to
   int position = 0;      // odefin, OCIDefineByPos
   int bufferLength = 0;  // odefin, OCIDefineByPos
   int type = 0;          // odefin, OCIDefineByPos: the external type
+  int mode = 0;          // OCIStmtExecute: its mode (OCI_COMMIT_ON_SUCCESS, ...);
+                         // OCISessionBegin: the credentials
   int result = 0;        // what the call returned
 };
 
@@ -138,10 +147,17 @@ struct NewColumn {
   std::string type = "VARCHAR2(30)";  // as CREATE TABLE writes it
 };
 
-// Names are identifiers: case does not matter. Each returns 0 or the Oracle
-// error number the same change made in SQL would raise (ORA-00955 for a
-// name in use, ORA-00942 for a missing table, ORA-01918 for a missing user).
+// Names are identifiers: case does not matter; a password is kept as given
+// (current clients compare it with case, version-7 clients without). Each
+// returns 0 or the Oracle error number the same change made in SQL would
+// raise (ORA-00955 for a name in use, ORA-00942 for a missing table,
+// ORA-01918 for a missing user).
 int AddUser(std::string_view name, std::string_view password, bool dictionaryAccess = true);
+// Marks the user as identified externally, or no longer: external
+// credentials ("/", "/@alias", OCI_CRED_EXT) log on as the first user so
+// marked (the demo's OPS$KESTRIN), and are refused with ORA-01017 when
+// there is none. Such a user cannot log on with a password.
+int SetIdentifiedExternally(std::string_view user, bool external);
 // Drops the user and everything in the user's schema.
 int RemoveUser(std::string_view name);
 int SetDictionaryAccess(std::string_view user, bool granted);

@@ -47,6 +47,11 @@ oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvCreate(oci::Env** envp, oci::ub4 m
                                                      oci::MallocFn malocfp, oci::ReallocFn ralocfp,
                                                      oci::FreeFn mfreefp, std::size_t xtramemSize,
                                                      void** usrmempp);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvNlsCreate(oci::Env** envp, oci::ub4 mode, void* ctxp,
+                                                        oci::MallocFn malocfp,
+                                                        oci::ReallocFn ralocfp, oci::FreeFn mfreefp,
+                                                        std::size_t xtramemSize, void** usrmempp,
+                                                        oci::ub2 charset, oci::ub2 ncharset);
 oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIHandleAlloc(const void* parent, void** handle,
                                                        oci::ub4 type, std::size_t xtramemSize,
                                                        void** usrmempp);
@@ -91,6 +96,16 @@ oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIErrorGet(void* handle, oci::ub4 recor
                                                     oci::OraText* sqlstate, oci::sb4* errorCode,
                                                     oci::OraText* buffer, oci::ub4 bufferSize,
                                                     oci::ub4 type);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIServerAttach(oci::Server* srv, oci::Error* err,
+                                                        const oci::OraText* dblink,
+                                                        oci::sb4 dblinkLength, oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCIServerDetach(oci::Server* srv, oci::Error* err,
+                                                        oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCISessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                                        oci::Session* usrhp, oci::ub4 credentials,
+                                                        oci::ub4 mode);
+oci::sword KESTRIN_OCI_CALL kestrin_sim_OCISessionEnd(oci::SvcCtx* svc, oci::Error* err,
+                                                      oci::Session* usrhp, oci::ub4 mode);
 }
 
 }  // namespace kestrin

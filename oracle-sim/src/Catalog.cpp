@@ -23,6 +23,12 @@ User* Catalog::FindUser(std::string_view name) {
   return nullptr;
 }
 
+const User* Catalog::ExternalUser() const {
+  const auto at =
+      std::find_if(users_.begin(), users_.end(), [](const User& u) { return u.external; });
+  return at == users_.end() ? nullptr : &*at;
+}
+
 void Catalog::AddUser(User user) {
   if (User* existing = FindUser(user.name)) {
     *existing = std::move(user);
@@ -176,7 +182,7 @@ Index MakeIndex(const char* owner, const char* name, const char* table,
 }
 
 void AddScott(Catalog& c) {
-  c.AddUser({"SCOTT", "TIGER", true});
+  c.AddUser({"SCOTT", "tiger", true});
   c.AddTable(
       MakeTable("SCOTT", "DEPT",
                 {{"DEPTNO", "NUMBER(2)"}, {"DNAME", "VARCHAR2(14)"}, {"LOC", "VARCHAR2(13)"}},
@@ -228,7 +234,7 @@ void AddScott(Catalog& c) {
 }
 
 void AddShop(Catalog& c) {
-  c.AddUser({"SHOP", "SHOP", true});
+  c.AddUser({"SHOP", "shop", true});
   c.AddTable(MakeTable("SHOP", "CUSTOMERS",
                        {{"CUSTOMER_ID", "NUMBER(6)"},
                         {"NAME", "VARCHAR2(40)"},
@@ -308,7 +314,7 @@ void AddShop(Catalog& c) {
 }
 
 void AddNodict(Catalog& c) {
-  c.AddUser({"NODICT", "NODICT", false});
+  c.AddUser({"NODICT", "nodict", false});
   c.AddTable(
       MakeTable("NODICT", "ITEMS",
                 {{"ITEM_ID", "NUMBER(6)"}, {"NAME", "VARCHAR2(30)"}, {"PRICE", "NUMBER(8,2)"}},
@@ -327,7 +333,10 @@ void AddNodict(Catalog& c) {
 
 Catalog Catalog::Demo() {
   Catalog c;
-  c.AddUser({"SYSTEM", "MANAGER", true});
+  c.AddUser({"SYSTEM", "manager", true});
+  // Identified externally: the user "/" and "/@alias" log on as (by the
+  // operating system's account, or the wallet's credentials for the alias).
+  c.AddUser({"OPS$KESTRIN", "", true, true});
   AddScott(c);
   AddShop(c);
   AddNodict(c);

@@ -56,16 +56,20 @@ struct View {
 
 struct User {
   std::string name;      // upper case
-  std::string password;  // empty: the user has none
+  std::string password;  // as set, compared with case by current clients; empty: none
   bool dictionaryAccess = true;
+  bool external = false;  // identified externally: logs on with "/" or a wallet, no password
 };
 
 class Catalog {
  public:
-  // The demo database as built: SCOTT, SHOP, NODICT and SYSTEM.
+  // The demo database as built: SCOTT, SHOP, NODICT, SYSTEM and OPS$KESTRIN.
   static Catalog Demo();
 
   User* FindUser(std::string_view name);
+  // The user external credentials log on as: the first one identified
+  // externally, or null.
+  const User* ExternalUser() const;
   void AddUser(User user);
   // Drops the user with everything in the schema; false if there is none.
   bool RemoveUser(std::string_view name);

@@ -1,15 +1,19 @@
 // The current call set (OCIEnvCreate, OCIHandleAlloc, OCIHandleFree,
 // OCILogon, OCILogoff, OCIStmtPrepare2, OCIStmtRelease, OCIStmtExecute,
 // OCIDefineByPos, OCIStmtFetch2, OCITransCommit, OCIAttrSet, OCIAttrGet,
-// OCIErrorGet) served on the server's state, beside the version-7 calls.
+// OCIErrorGet, and the logon in steps: OCIServerAttach, OCIServerDetach,
+// OCISessionBegin, OCISessionEnd) served on the server's state, beside the
+// version-7 calls.
 //
 // Every call first finds its handles; one that names no live handle of the
 // expected type (null, freed, from before a Reset, of another type) gives
-// OCI_INVALID_HANDLE and nothing is done. A call given an error handle
-// clears its record, and leaves there the Oracle error of an OCI_ERROR, of
-// an OCI_SUCCESS_WITH_INFO (ORA-24345) and of an OCI_NO_DATA (ORA-01403).
+// OCI_INVALID_HANDLE and nothing is done: the error handle keeps what an
+// earlier call left there. A call whose handles are good clears its error
+// handle's record, and leaves there the Oracle error of an OCI_ERROR, of an
+// OCI_SUCCESS_WITH_INFO (ORA-24345) and of an OCI_NO_DATA (ORA-01403).
 //
-// Round trips: OCILogon, OCILogoff, OCITransCommit and OCIStmtExecute make
+// Round trips: OCILogon, OCILogoff, OCITransCommit, OCIStmtExecute,
+// OCIServerAttach, OCIServerDetach, OCISessionBegin and OCISessionEnd make
 // one each; OCIStmtFetch2 makes one only when the rows prefetched have run
 // out; the others are served by the client library alone.
 #include <algorithm>
@@ -29,16 +33,9 @@ using oci::sword;
 using oci::ub2;
 using oci::ub4;
 
-// Statement types besides OCI_STMT_SELECT, as OCI_ATTR_STMT_TYPE gives them.
+// What OCI_ATTR_STMT_TYPE gives for a text that begins with no keyword of
+// a statement.
 constexpr ub2 kStmtUnknown = 0;
-constexpr ub2 kStmtUpdate = 2;
-constexpr ub2 kStmtDelete = 3;
-constexpr ub2 kStmtInsert = 4;
-constexpr ub2 kStmtCreate = 5;
-constexpr ub2 kStmtDrop = 6;
-constexpr ub2 kStmtAlter = 7;
-constexpr ub2 kStmtBegin = 8;
-constexpr ub2 kStmtDeclare = 9;
 
 // What the client library makes of a statement's first keyword, before any
 // parse: blanks, comments and opening parentheses are passed over.
@@ -69,10 +66,14 @@ ub2 StatementTypeOf(std::string_view sql) {
     ub2 type;
   };
   static constexpr Keyword kKeywords[] = {
-      {"SELECT", oci::kStmtSelect}, {"WITH", oci::kStmtSelect}, {"UPDATE", kStmtUpdate},
-      {"DELETE", kStmtDelete},      {"INSERT", kStmtInsert},    {"CREATE", kStmtCreate},
-      {"DROP", kStmtDrop},          {"ALTER", kStmtAlter},      {"BEGIN", kStmtBegin},
-      {"DECLARE", kStmtDeclare},
+      {"SELECT", oci::kStmtSelect}, {"WITH", oci::kStmtSelect},
+      {"UPDATE", oci::kStmtUpdate}, {"DELETE", oci::kStmtDelete},
+      {"INSERT", oci::kStmtInsert}, {"CREATE", oci::kStmtCreate},
+      {"DROP", oci::kStmtDrop},     {"ALTER", oci::kStmtAlter},
+      {"BEGIN", oci::kStmtBegin},   {"DECLARE", oci::kStmtDeclare},
+      {"CALL", oci::kStmtCall},     {"EXPLAIN", oci::kStmtExplain},
+      {"MERGE", oci::kStmtMerge},   {"ROLLBACK", oci::kStmtRollback},
+      {"COMMIT", oci::kStmtCommit},
   };
   for (const Keyword& k : kKeywords) {
     if (word == k.word) {
@@ -105,14 +106,16 @@ sword NoData(CallScope& call, Handle& error) {
   return call.Finish(oci::kNoData);
 }
 
-// The error handle a call was given, with its record cleared; null when it
-// names no live error handle.
+// The error handle a call was given; null when it names no live error
+// handle. Its record is cleared only once all the call's handles are found
+// good (Begin).
 Handle* ErrorHandle(State& s, const void* address) {
-  Handle* error = FindHandle(s, address, oci::kHtypeError);
-  if (error != nullptr) {
-    error->errorCode = 0;
-  }
-  return error;
+  return FindHandle(s, address, oci::kHtypeError);
+}
+
+// The call goes ahead: the error handle's record is the call's own.
+void Begin(Handle& error) {
+  error.errorCode = 0;
 }
 
 // Reads an attribute's value of the given width from the client's memory.
@@ -190,6 +193,11 @@ const CurrentCalls& SimCurrentCalls() {
     c.attrSet = kestrin_sim_OCIAttrSet;
     c.attrGet = kestrin_sim_OCIAttrGet;
     c.errorGet = kestrin_sim_OCIErrorGet;
+    c.serverAttach = kestrin_sim_OCIServerAttach;
+    c.serverDetach = kestrin_sim_OCIServerDetach;
+    c.sessionBegin = kestrin_sim_OCISessionBegin;
+    c.sessionEnd = kestrin_sim_OCISessionEnd;
+    c.envNlsCreate = kestrin_sim_OCIEnvNlsCreate;
     return c;
   }();
   return calls;
@@ -220,9 +228,43 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvCreate(oci::Env** envp, ub4, void*, oci
   return call.Finish(oci::kSuccess);
 }
 
-// Allocates error and statement handles (a statement so made has no text
-// until prepared, and executing it is ORA-24337); any other type, and any
-// parent but an environment, is OCI_INVALID_HANDLE.
+// The server keeps its data in AL32UTF8, so an environment in that set (or in
+// NLS_LANG's, id 0) passes every text through as it is; any other set is
+// ORA-12715, reported on the environment handle as a real client reports it.
+sword KESTRIN_OCI_CALL kestrin_sim_OCIEnvNlsCreate(oci::Env** envp, ub4, void*, oci::MallocFn,
+                                                   oci::ReallocFn, oci::FreeFn,
+                                                   std::size_t xtramemSize, void** usrmempp,
+                                                   oci::ub2 charset, oci::ub2 ncharset) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCIEnvNlsCreate");
+  if (envp == nullptr) {
+    return Invalid(call);
+  }
+  const std::uint32_t id = NewHandle(s, oci::kHtypeEnv, 0, xtramemSize, usrmempp);
+  if (id == 0) {
+    *envp = nullptr;
+    return call.Finish(oci::kError);
+  }
+  *envp = static_cast<oci::Env*>(HandleAddress(id));
+  const auto known = [](oci::ub2 set) {
+    return set == oci::kCharsetFromNlsLang || set == oci::kCharsetAl32Utf8;
+  };
+  const int code = call.injected() != 0                  ? call.injected()
+                   : !known(charset) || !known(ncharset) ? ora::kInvalidCharacterSet
+                                                         : 0;
+  if (code != 0) {
+    s.handles[id].errorCode = code;
+    return call.Finish(oci::kError);
+  }
+  return call.Finish(oci::kSuccess);
+}
+
+// Allocates error, statement, server, service context and session handles
+// (a statement so made has no text until prepared, and executing it is
+// ORA-24337; a service context so made has no session until one is begun on
+// it); any other type, and any parent but an environment, is
+// OCI_INVALID_HANDLE.
 sword KESTRIN_OCI_CALL kestrin_sim_OCIHandleAlloc(const void* parent, void** handle, ub4 type,
                                                   std::size_t xtramemSize, void** usrmempp) {
   ServerLock lock;
@@ -230,8 +272,10 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIHandleAlloc(const void* parent, void** han
   CallScope call(s, "OCIHandleAlloc");
   std::uint32_t envId = 0;
   Handle* env = FindHandle(s, parent, oci::kHtypeEnv, &envId);
-  if (env == nullptr || handle == nullptr ||
-      (type != oci::kHtypeError && type != oci::kHtypeStmt)) {
+  const bool allocatable = type == oci::kHtypeError || type == oci::kHtypeStmt ||
+                           type == oci::kHtypeServer || type == oci::kHtypeSvcCtx ||
+                           type == oci::kHtypeSession;
+  if (env == nullptr || handle == nullptr || !allocatable) {
     return Invalid(call);
   }
   if (call.injected() != 0) {
@@ -275,6 +319,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCILogon(oci::Env* env, oci::Error* err, oci:
   request.user = Text(username, usernameLength);
   request.password = Text(password, passwordLength);
   request.alias = Text(dbname, dbnameLength);
+  request.passwordCaseSensitive = true;
   call.record().user = request.user;
   call.record().database = request.alias;
   std::uint32_t envId = 0;
@@ -282,6 +327,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCILogon(oci::Env* env, oci::Error* err, oci:
   if (FindHandle(s, env, oci::kHtypeEnv, &envId) == nullptr || error == nullptr || svc == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     CountRoundTrips(s, 1);
     return Failed(call, *error, call.injected());
@@ -289,7 +335,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCILogon(oci::Env* env, oci::Error* err, oci:
   std::uint32_t session = 0;
   const int code = OpenSession(s, request, &session);
   // An alias that does not resolve fails before anything is sent.
-  if (code != ora::kUnresolvedService) {
+  if (!IsAddressError(code)) {
     CountRoundTrips(s, 1);
   }
   if (code != 0) {
@@ -311,6 +357,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCILogoff(oci::SvcCtx* svc, oci::Error* err) 
   if (FindHandle(s, svc, oci::kHtypeSvcCtx, &id) == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   CountRoundTrips(s, 1);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
@@ -334,6 +381,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtPrepare2(oci::SvcCtx* svc, oci::Stmt**
   if (service == nullptr || error == nullptr || stmt == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
   }
@@ -357,6 +405,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtRelease(oci::Stmt* stmt, oci::Error* e
   if (FindHandle(s, stmt, oci::kHtypeStmt, &id) == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
   }
@@ -370,7 +419,9 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtRelease(oci::Stmt* stmt, oci::Error* e
 // `iters` times. The round trip brings as many rows as the statement
 // prefetches (OCI_ATTR_PREFETCH_ROWS, 1 unless set) or `iters`, whichever
 // is more. With OCI_DESCRIBE_ONLY the statement is only parsed and checked.
-// `rowoff`, the snapshots and OCI_COMMIT_ON_SUCCESS change nothing here.
+// `rowoff` and the snapshots change nothing here, nor does
+// OCI_COMMIT_ON_SUCCESS (every statement is committed), which the call log
+// records with the mode.
 sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtExecute(oci::SvcCtx* svc, oci::Stmt* stmt,
                                                   oci::Error* err, ub4 iters, ub4, const void*,
                                                   void*, ub4 mode) {
@@ -383,8 +434,10 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtExecute(oci::SvcCtx* svc, oci::Stmt* s
   if (service == nullptr || handle == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   StatementState& statement = handle->statement;
   call.record().sql = statement.sql;
+  call.record().mode = static_cast<int>(mode);
   if (call.injected() != 0) {
     CountRoundTrips(s, 1);
     return Failed(call, *error, call.injected());
@@ -407,7 +460,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtExecute(oci::SvcCtx* svc, oci::Stmt* s
   statement.rowCount = 0;
   CountRoundTrips(s, 1);
   Cursor* cursor = nullptr;
-  int code = CursorOnSession(s, statement, service->session, &cursor);
+  int code = CursorOnSession(s, statement, SessionOf(s, *service), &cursor);
   std::size_t offset = 0;
   if (code == 0 && describeOnly) {
     code = ParseOnCursor(s, *cursor, statement.sql, true, &offset);
@@ -422,6 +475,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtExecute(oci::SvcCtx* svc, oci::Stmt* s
   if (code != 0) {
     return Failed(call, *error, code);
   }
+  statement.run = true;
   if (!cursor->isQuery) {
     return call.Finish(oci::kSuccess);
   }
@@ -452,6 +506,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIDefineByPos(oci::Stmt* stmt, oci::Define**
   if (handle == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
   }
@@ -481,7 +536,8 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIDefineByPos(oci::Stmt* stmt, oci::Define**
 // Hands the next `rows` rows of the executed query to the defines: from the
 // prefetched rows while they last, else over a round trip that brings as
 // many rows as wanted or prefetched. OCI_NO_DATA when fewer rows were left
-// (those there were are handed out); a fetch after that is ORA-01002.
+// (those there were are handed out); a fetch after that is ORA-01002, and a
+// fetch from a statement never executed ORA-24338.
 // `rows` 0 ends the query's fetch. Only OCI_FETCH_NEXT is served (or
 // OCI_DEFAULT for it); any other orientation is ORA-24391.
 sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtFetch2(oci::Stmt* stmt, oci::Error* err, ub4 rows,
@@ -494,8 +550,9 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIStmtFetch2(oci::Stmt* stmt, oci::Error* er
   if (handle == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   StatementState& statement = handle->statement;
-  int code = ora::kFetchOutOfSequence;
+  int code = statement.run ? ora::kFetchOutOfSequence : ora::kStatementNotExecuted;
   Cursor* cursor = statement.executed ? FindCursor(s, statement.cursor, &code) : nullptr;
   if (call.injected() != 0) {
     if (cursor != nullptr && statement.transferred == cursor->next && !statement.endKnown) {
@@ -527,9 +584,14 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCITransCommit(oci::SvcCtx* svc, oci::Error* 
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "OCITransCommit");
+  Handle* service = FindHandle(s, svc, oci::kHtypeSvcCtx);
   Handle* error = ErrorHandle(s, err);
-  if (FindHandle(s, svc, oci::kHtypeSvcCtx) == nullptr || error == nullptr) {
+  if (service == nullptr || error == nullptr) {
     return Invalid(call);
+  }
+  Begin(*error);
+  if (SessionOf(s, *service) == 0) {
+    return Failed(call, *error, ora::kNotLoggedOn);
   }
   CountRoundTrips(s, 1);
   if (call.injected() != 0) {
@@ -538,11 +600,14 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCITransCommit(oci::SvcCtx* svc, oci::Error* 
   return call.Finish(oci::kSuccess);
 }
 
-// Sets a statement's OCI_ATTR_PREFETCH_ROWS or OCI_ATTR_PREFETCH_MEMORY
-// (ub4 each; the size argument is not looked at). Any other attribute, or
-// a handle of another type, is ORA-24315.
-sword KESTRIN_OCI_CALL kestrin_sim_OCIAttrSet(void* target, ub4 targetType, void* attribute, ub4,
-                                              ub4 attributeType, oci::Error* err) {
+// Sets a statement's OCI_ATTR_PREFETCH_ROWS or OCI_ATTR_PREFETCH_MEMORY (ub4
+// each; the size argument is not looked at); a service context's
+// OCI_ATTR_SERVER or OCI_ATTR_SESSION (the attribute is the server or
+// session handle itself; any other is ORA-24315); a session's
+// OCI_ATTR_USERNAME or OCI_ATTR_PASSWORD (`size` bytes of text). Any other
+// attribute, or a handle of another type, is ORA-24315.
+sword KESTRIN_OCI_CALL kestrin_sim_OCIAttrSet(void* target, ub4 targetType, void* attribute,
+                                              ub4 size, ub4 attributeType, oci::Error* err) {
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "OCIAttrSet");
@@ -551,8 +616,27 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIAttrSet(void* target, ub4 targetType, void
   if (handle == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
+  }
+  if (targetType == oci::kHtypeSvcCtx &&
+      (attributeType == oci::kAttrServer || attributeType == oci::kAttrSession)) {
+    const bool server = attributeType == oci::kAttrServer;
+    std::uint32_t id = 0;
+    if (FindHandle(s, attribute, server ? oci::kHtypeServer : oci::kHtypeSession, &id) == nullptr) {
+      return Failed(call, *error, ora::kIllegalAttribute);
+    }
+    (server ? handle->serverHandle : handle->sessionHandle) = id;
+    return call.Finish(oci::kSuccess);
+  }
+  if (targetType == oci::kHtypeSession &&
+      (attributeType == oci::kAttrUsername || attributeType == oci::kAttrPassword)) {
+    const std::string text = attribute == nullptr
+                                 ? std::string()
+                                 : std::string(static_cast<const char*>(attribute), size);
+    (attributeType == oci::kAttrUsername ? handle->username : handle->password) = text;
+    return call.Finish(oci::kSuccess);
   }
   const bool known = targetType == oci::kHtypeStmt && (attributeType == oci::kAttrPrefetchRows ||
                                                        attributeType == oci::kAttrPrefetchMemory);
@@ -583,6 +667,7 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIAttrGet(const void* target, ub4 targetType
   if (handle == nullptr || error == nullptr) {
     return Invalid(call);
   }
+  Begin(*error);
   if (call.injected() != 0) {
     return Failed(call, *error, call.injected());
   }
@@ -650,6 +735,146 @@ sword KESTRIN_OCI_CALL kestrin_sim_OCIErrorGet(void* handle, ub4 recordNumber, o
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
   }
+  return call.Finish(oci::kSuccess);
+}
+
+// Attaches the server handle to the alias (a TNS alias of this database or
+// Easy Connect, as OCILogon resolves them): one round trip, none when the
+// alias resolves to nothing. A server attached already is ORA-24309.
+sword KESTRIN_OCI_CALL kestrin_sim_OCIServerAttach(oci::Server* srv, oci::Error* err,
+                                                   const oci::OraText* dblink,
+                                                   oci::sb4 dblinkLength, ub4) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCIServerAttach");
+  const std::string alias = Text(dblink, static_cast<ub4>(std::max<oci::sb4>(dblinkLength, 0)));
+  call.record().database = alias;
+  Handle* server = FindHandle(s, srv, oci::kHtypeServer);
+  Handle* error = ErrorHandle(s, err);
+  if (server == nullptr || error == nullptr) {
+    return Invalid(call);
+  }
+  Begin(*error);
+  if (call.injected() != 0) {
+    CountRoundTrips(s, 1);
+    return Failed(call, *error, call.injected());
+  }
+  if (server->attached) {
+    return Failed(call, *error, ora::kAlreadyAttached);
+  }
+  if (const int code = ResolveAlias(alias); code != 0) {
+    return Failed(call, *error, code);
+  }
+  CountRoundTrips(s, 1);
+  server->attached = true;
+  server->alias = alias;
+  return call.Finish(oci::kSuccess);
+}
+
+// Detaches the server, ending every session still begun through it: one
+// round trip. A server not attached is ORA-01012.
+sword KESTRIN_OCI_CALL kestrin_sim_OCIServerDetach(oci::Server* srv, oci::Error* err, ub4) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCIServerDetach");
+  std::uint32_t id = 0;
+  Handle* server = FindHandle(s, srv, oci::kHtypeServer, &id);
+  Handle* error = ErrorHandle(s, err);
+  if (server == nullptr || error == nullptr) {
+    return Invalid(call);
+  }
+  Begin(*error);
+  if (!server->attached) {
+    return Failed(call, *error, ora::kNotLoggedOn);
+  }
+  CountRoundTrips(s, 1);
+  if (call.injected() != 0) {
+    return Failed(call, *error, call.injected());
+  }
+  EndSessionsOn(s, id);
+  server->attached = false;
+  server->alias.clear();
+  return call.Finish(oci::kSuccess);
+}
+
+// Begins a session on the service context's attached server (set with
+// OCI_ATTR_SERVER; otherwise ORA-24327): with OCI_CRED_EXT as the user
+// identified externally, with OCI_CRED_RDBMS by the session's user name and
+// password (compared with case); the errors are OCILogon's. One round trip.
+// A session handle with a session begun already is ORA-24313.
+sword KESTRIN_OCI_CALL kestrin_sim_OCISessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                                   oci::Session* usrhp, ub4 credentials, ub4) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCISessionBegin");
+  call.record().mode = static_cast<int>(credentials);
+  Handle* service = FindHandle(s, svc, oci::kHtypeSvcCtx);
+  std::uint32_t userId = 0;
+  Handle* user = FindHandle(s, usrhp, oci::kHtypeSession, &userId);
+  Handle* error = ErrorHandle(s, err);
+  if (service == nullptr || user == nullptr || error == nullptr) {
+    return Invalid(call);
+  }
+  Begin(*error);
+  const auto server = s.handles.find(service->serverHandle);
+  if (server == s.handles.end() || server->second.type != oci::kHtypeServer ||
+      !server->second.attached) {
+    return Failed(call, *error, ora::kAttachFirst);
+  }
+  if (user->session != 0) {
+    return Failed(call, *error, ora::kAlreadyAuthenticated);
+  }
+  call.record().database = server->second.alias;
+  CountRoundTrips(s, 1);
+  if (call.injected() != 0) {
+    return Failed(call, *error, call.injected());
+  }
+  LogonRequest request;
+  request.alias = server->second.alias;
+  request.passwordCaseSensitive = true;
+  if (credentials == oci::kCredExt) {
+    request.external = true;
+  } else if (credentials == oci::kCredRdbms) {
+    request.user = user->username;
+    request.password = user->password;
+  } else {
+    return Failed(call, *error, ora::kLogonDenied);
+  }
+  std::uint32_t session = 0;
+  if (const int code = OpenSession(s, request, &session); code != 0) {
+    return Failed(call, *error, code);
+  }
+  call.record().user = s.sessions[session].user;
+  user->session = session;
+  user->beganOn = service->serverHandle;
+  service->sessionHandle = userId;
+  return call.Finish(oci::kSuccess);
+}
+
+// Ends the session begun on the session handle: one round trip. A handle
+// with no session begun is ORA-01012.
+sword KESTRIN_OCI_CALL kestrin_sim_OCISessionEnd(oci::SvcCtx* svc, oci::Error* err,
+                                                 oci::Session* usrhp, ub4) {
+  ServerLock lock;
+  State& s = TheState();
+  CallScope call(s, "OCISessionEnd");
+  Handle* service = FindHandle(s, svc, oci::kHtypeSvcCtx);
+  Handle* user = FindHandle(s, usrhp, oci::kHtypeSession);
+  Handle* error = ErrorHandle(s, err);
+  if (service == nullptr || user == nullptr || error == nullptr) {
+    return Invalid(call);
+  }
+  Begin(*error);
+  if (user->session == 0) {
+    return Failed(call, *error, ora::kNotLoggedOn);
+  }
+  CountRoundTrips(s, 1);
+  if (call.injected() != 0) {
+    return Failed(call, *error, call.injected());
+  }
+  CloseSession(s, user->session);
+  user->session = 0;
+  user->beganOn = 0;
   return call.Finish(oci::kSuccess);
 }
 

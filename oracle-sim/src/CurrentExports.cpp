@@ -16,6 +16,15 @@ KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIEnvCreate(
                                            usrmempp);
 }
 
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL
+OCIEnvNlsCreate(oci::Env** envp, oci::ub4 mode, void* ctxp, oci::MallocFn malocfp,
+                oci::ReallocFn ralocfp, oci::FreeFn mfreefp, std::size_t xtramemSize,
+                void** usrmempp, oci::ub2 charset, oci::ub2 ncharset) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIEnvNlsCreate(envp, mode, ctxp, malocfp, ralocfp, mfreefp,
+                                              xtramemSize, usrmempp, charset, ncharset);
+}
+
 KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIHandleAlloc(const void* parent, void** handle,
                                                               oci::ub4 type,
                                                               std::size_t xtramemSize,
@@ -113,6 +122,34 @@ KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIErrorGet(void* handle, oci::ub
   ConfigureLibraryOnce();
   return kestrin::kestrin_sim_OCIErrorGet(handle, recordNumber, sqlstate, errorCode, buffer,
                                           bufferSize, type);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIServerAttach(oci::Server* srv, oci::Error* err,
+                                                               const oci::OraText* dblink,
+                                                               oci::sb4 dblinkLength,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIServerAttach(srv, err, dblink, dblinkLength, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCIServerDetach(oci::Server* srv, oci::Error* err,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCIServerDetach(srv, err, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCISessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                                               oci::Session* usrhp,
+                                                               oci::ub4 credentials,
+                                                               oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCISessionBegin(svc, err, usrhp, credentials, mode);
+}
+
+KESTRIN_SIM_EXPORT oci::sword KESTRIN_OCI_CALL OCISessionEnd(oci::SvcCtx* svc, oci::Error* err,
+                                                             oci::Session* usrhp, oci::ub4 mode) {
+  ConfigureLibraryOnce();
+  return kestrin::kestrin_sim_OCISessionEnd(svc, err, usrhp, mode);
 }
 
 }  // extern "C"

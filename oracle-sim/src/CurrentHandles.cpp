@@ -82,6 +82,12 @@ void FreeHandle(State& s, std::uint32_t id) {
     case oci::kHtypeSvcCtx:
       CloseSession(s, handle.session);
       break;
+    case oci::kHtypeSession:
+      CloseSession(s, handle.session);
+      break;
+    case oci::kHtypeServer:
+      EndSessionsOn(s, id);
+      break;
     case oci::kHtypeStmt:
       if (handle.statement.cursor != 0) {
         CloseCursor(s, handle.statement.cursor);
@@ -99,6 +105,24 @@ void FreeHandle(State& s, std::uint32_t id) {
       break;
   }
   s.handles.erase(id);
+}
+
+std::uint32_t SessionOf(State& s, const Handle& service) {
+  if (service.session != 0) {
+    return service.session;
+  }
+  const auto at = s.handles.find(service.sessionHandle);
+  return at == s.handles.end() || at->second.type != oci::kHtypeSession ? 0 : at->second.session;
+}
+
+void EndSessionsOn(State& s, std::uint32_t server) {
+  for (auto& [id, handle] : s.handles) {
+    if (handle.type == oci::kHtypeSession && handle.beganOn == server && handle.session != 0) {
+      CloseSession(s, handle.session);
+      handle.session = 0;
+      handle.beganOn = 0;
+    }
+  }
 }
 
 HandleCounts CountHandles(const State& s) {
@@ -119,6 +143,12 @@ HandleCounts CountHandles(const State& s) {
         break;
       case oci::kHtypeDefine:
         ++counts.defines;
+        break;
+      case oci::kHtypeServer:
+        ++counts.servers;
+        break;
+      case oci::kHtypeSession:
+        ++counts.sessions;
         break;
       default:
         break;

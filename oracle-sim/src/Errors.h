@@ -88,12 +88,21 @@ inline constexpr int kDateNotValid = 1858;
 inline constexpr int kUserNotFound = 1918;
 inline constexpr int kOutOfMemory = 4030;
 inline constexpr int kUnresolvedService = 12154;
+inline constexpr int kUnknownService = 12514;
+inline constexpr int kNoListener = 12541;
+inline constexpr int kUnknownHost = 12545;
+inline constexpr int kNlsEnvironment = 12705;
+inline constexpr int kInvalidCharacterSet = 12715;
 
 // Errors of the current call set's client side.
 inline constexpr int kMissingParameter = 1009;
 inline constexpr int kIllegalAttribute = 24315;
 inline constexpr int kZeroIterations = 24333;
 inline constexpr int kStatementNotPrepared = 24337;
+inline constexpr int kStatementNotExecuted = 24338;
+inline constexpr int kAlreadyAttached = 24309;
+inline constexpr int kAlreadyAuthenticated = 24313;
+inline constexpr int kAttachFirst = 24327;
 inline constexpr int kTruncatedOrNullFetch = 24345;
 inline constexpr int kDefineNotDone = 24374;
 inline constexpr int kInvalidFetch = 24391;

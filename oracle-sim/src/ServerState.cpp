@@ -30,8 +30,14 @@ std::string Detail(const CallRecord& r) {
   if (r.name == "olog") {
     return r.user;
   }
-  if (r.name == "OCILogon") {
+  if (r.name == "OCILogon" || r.name == "OCISessionBegin") {
     return r.database.empty() ? r.user : r.user + "@" + r.database;
+  }
+  if (r.name == "OCIServerAttach") {
+    return r.database;
+  }
+  if (r.name == "OCIStmtExecute" && r.mode != 0) {
+    return "mode " + std::to_string(r.mode);
   }
   if (r.name == "odefin" || r.name == "OCIDefineByPos") {
     return std::to_string(r.position) + " " + std::to_string(r.bufferLength) + " " +
@@ -118,31 +124,102 @@ CallScope::~CallScope() {
 
 // --- Sessions and cursors ---------------------------------------------------
 
-int OpenSession(State& s, const LogonRequest& request, std::uint32_t* id) {
-  std::string alias = UpperCased(request.alias);
-  if (alias.size() > 6 && alias.compare(alias.size() - 6, 6, ".WORLD") == 0) {
-    alias.erase(alias.size() - 6);
+namespace {
+
+// A service name of this database: demo or orcl, with or without .world.
+bool OwnService(std::string name) {
+  name = UpperCased(name);
+  if (name.size() > 6 && name.compare(name.size() - 6, 6, ".WORLD") == 0) {
+    name.erase(name.size() - 6);
   }
-  if (!alias.empty() && alias != "DEMO" && alias != "ORCL") {
+  return name == "DEMO" || name == "ORCL";
+}
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.size() <= 5 &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+int ResolveAlias(std::string_view alias) {
+  if (alias.empty() || OwnService(std::string(alias))) {
+    return 0;
+  }
+  // Easy Connect: what is no TNS alias and has a port or a service.
+  std::string_view rest = alias;
+  if (rest.substr(0, 2) == "//") {
+    rest.remove_prefix(2);
+  }
+  const std::size_t slash = rest.find('/');
+  const std::string_view address = rest.substr(0, slash);
+  const std::string_view service =
+      slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+  const std::size_t colon = address.find(':');
+  const std::string_view host = address.substr(0, colon);
+  const std::string_view port =
+      colon == std::string_view::npos ? std::string_view() : address.substr(colon + 1);
+  const bool easyConnect = rest.size() != alias.size() || slash != std::string_view::npos ||
+                           colon != std::string_view::npos;
+  const bool wellFormed = !host.empty() && rest.find('@') == std::string_view::npos &&
+                          (colon == std::string_view::npos || AllDigits(port)) &&
+                          (slash == std::string_view::npos || !service.empty());
+  const std::string hostName = UpperCased(host);
+  const bool ownHost = hostName == "LOCALHOST" || hostName == "127.0.0.1";
+  if (!wellFormed || (!easyConnect && !ownHost)) {
     return ora::kUnresolvedService;
   }
+  if (!ownHost) {
+    return ora::kUnknownHost;
+  }
+  if (colon != std::string_view::npos && std::stoi(std::string(port)) != 1521) {
+    return ora::kNoListener;
+  }
+  if (slash != std::string_view::npos && !OwnService(std::string(service))) {
+    return ora::kUnknownService;
+  }
+  return 0;
+}
+
+bool IsAddressError(int code) {
+  return code == ora::kUnresolvedService || code == ora::kUnknownHost || code == ora::kNoListener ||
+         code == ora::kUnknownService;
+}
+
+int OpenSession(State& s, const LogonRequest& request, std::uint32_t* id) {
+  if (const int code = ResolveAlias(request.alias); code != 0) {
+    return code;
+  }
   const std::string name = UpperCased(request.user);
-  if (name.empty()) {
-    return request.slashGiven ? ora::kDefaultUserName : ora::kLogonDenied;
-  }
-  const User* user = s.catalog.FindUser(name);
-  if (user == nullptr) {
-    return ora::kLogonDenied;
-  }
-  const std::string given = UpperCased(request.password.value_or(""));
-  if (!user->password.empty() && given.empty()) {
-    return ora::kNullPassword;
-  }
-  if (given != user->password) {
-    return ora::kLogonDenied;
+  const std::string given = request.password.value_or("");
+  std::string who;
+  if (request.external || (request.slashGiven && name.empty() && given.empty())) {
+    const User* user = s.catalog.ExternalUser();
+    if (user == nullptr) {
+      return ora::kLogonDenied;
+    }
+    who = user->name;
+  } else {
+    if (name.empty()) {
+      return request.slashGiven ? ora::kDefaultUserName : ora::kLogonDenied;
+    }
+    const User* user = s.catalog.FindUser(name);
+    if (user == nullptr || user->external) {
+      return ora::kLogonDenied;
+    }
+    if (!user->password.empty() && given.empty()) {
+      return ora::kNullPassword;
+    }
+    const bool same = request.passwordCaseSensitive
+                          ? given == user->password
+                          : UpperCased(given) == UpperCased(user->password);
+    if (!same) {
+      return ora::kLogonDenied;
+    }
+    who = name;
   }
   *id = NextId();
-  s.sessions[*id] = Session{name};
+  s.sessions[*id] = Session{who};
   return 0;
 }
 

@@ -178,17 +178,36 @@ int Guarded(Body body, std::size_t& offset) {
 // --- Sessions and cursors ---------------------------------------------------
 
 // What a client gave to log on: the user name, the password if one was
-// given (after a slash, or apart), and the database alias.
+// given (after a slash, or apart), and the database alias; or external
+// credentials.
 struct LogonRequest {
   std::string user;
   bool slashGiven = false;  // "user/..." or "/": a password was meant to follow
   std::optional<std::string> password;
   std::string alias;
+  // OCI_CRED_EXT; for the version-7 calls "/" (no user, no password) means it.
+  bool external = false;
+  // A current client sends the password as typed and the server compares it
+  // with case; a version-7 client's older verifier disregards case.
+  bool passwordCaseSensitive = false;
 };
 
+// Whether the alias names this database: a TNS alias (demo, orcl, with or
+// without .world; empty for the default database) or Easy Connect
+// [//]host[:port][/service] with host localhost or 127.0.0.1, port 1521 and
+// service demo or orcl (or none). 0, or ORA-12154 for a name that resolves
+// to nothing, ORA-12545 for another host, ORA-12541 for another port,
+// ORA-12514 for another service.
+int ResolveAlias(std::string_view alias);
+
+// True for the errors ResolveAlias gives: they come before anything is sent.
+bool IsAddressError(int code);
+
 // Checks the request against the users and opens a session: 0 with *id set,
-// or ORA-12154 for an unknown alias, ORA-01004 for "/" alone, ORA-01005 for
-// a missing password, ORA-01017 for an unknown user or a wrong password.
+// or an error of ResolveAlias, ORA-01005 for a missing password,
+// ORA-01017 for an unknown user, a wrong password, a password given for a
+// user identified externally, or external credentials ("/" or OCI_CRED_EXT)
+// when no user is identified externally.
 int OpenSession(State& s, const LogonRequest& request, std::uint32_t* id);
 
 // Ends a session and closes its cursors.

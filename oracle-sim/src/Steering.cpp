@@ -87,7 +87,17 @@ int Guard(auto body) {
 
 int AddUser(std::string_view name, std::string_view password, bool dictionaryAccess) {
   ServerLock lock;
-  TheState().catalog.AddUser({UpperCased(name), UpperCased(password), dictionaryAccess});
+  TheState().catalog.AddUser({UpperCased(name), std::string(password), dictionaryAccess});
+  return 0;
+}
+
+int SetIdentifiedExternally(std::string_view user, bool external) {
+  ServerLock lock;
+  User* found = TheState().catalog.FindUser(UpperCased(user));
+  if (found == nullptr) {
+    return ora::kUserNotFound;
+  }
+  found->external = external;
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Calls.h"
+#include "ClientText.h"
 #include "Errors.h"
 #include "ServerState.h"
 
@@ -140,12 +141,15 @@ int KESTRIN_OCI_CALL kestrin_sim_olog(LogonArea* lda, HostDataArea*, const char*
   ServerLock lock;
   State& s = TheState();
   CallScope call(s, "olog");
-  const std::string connect = Argument(uid, uidl);
+  const std::string connect = FromClient(Argument(uid, uidl));
   call.record().user = connect;
   if (lda == nullptr) {
     return call.Finish(ora::kNotLoggedOn);
   }
   Unmark(lda->bytes);
+  if (!ClientCharacterSetKnown()) {
+    return LogonDone(lda, call, ora::kNlsEnvironment);
+  }
   if (call.injected() != 0) {
     CountRoundTrips(s, 1);
     return LogonDone(lda, call, call.injected());
@@ -165,15 +169,15 @@ int KESTRIN_OCI_CALL kestrin_sim_olog(LogonArea* lda, HostDataArea*, const char*
     request.user.erase(slash);
   }
   if (pswd != nullptr && pswdl != 0) {
-    request.password = Argument(pswd, pswdl);
+    request.password = FromClient(Argument(pswd, pswdl));
   }
   if (conn != nullptr && connl != 0) {
-    request.alias = Argument(conn, connl);
+    request.alias = FromClient(Argument(conn, connl));
   }
   std::uint32_t id = 0;
   const int code = OpenSession(s, request, &id);
   // An alias that does not resolve fails before anything is sent.
-  if (code != ora::kUnresolvedService) {
+  if (!IsAddressError(code)) {
     CountRoundTrips(s, 1);
   }
   if (code != 0) {
@@ -214,7 +218,7 @@ int KESTRIN_OCI_CALL kestrin_sim_oparse(CursorArea* cda, const char* sqlstm, int
   if (defflg == 0) {
     CountRoundTrips(s, 1);
   }
-  const std::string sql = Argument(sqlstm, sqllen);
+  const std::string sql = FromClient(Argument(sqlstm, sqllen));
   call.record().sql = sql;
   if (call.injected() != 0) {
     return FailCursor(cda, call, call.injected());
@@ -325,6 +329,9 @@ int KESTRIN_OCI_CALL kestrin_sim_ofetch(CursorArea* cda) {
             Fail(ora::kNotInSelectList);
           }
           WriteColumn(define, row[at]);
+          if (define.ftype == kExtTypeString && define.buf != nullptr && define.bufl > 0) {
+            ToClientInPlace(static_cast<char*>(define.buf), static_cast<std::size_t>(define.bufl));
+          }
         }
       },
       offset);
@@ -395,7 +402,8 @@ int KESTRIN_OCI_CALL kestrin_sim_oerhms(LogonArea*, short rcode, char* buf, int 
   const std::size_t n = std::min(text.size(), static_cast<std::size_t>(bufsiz) - 1);
   std::memcpy(buf, text.data(), n);
   buf[n] = '\0';
-  return call.Finish(static_cast<int>(n));
+  ToClientInPlace(buf, static_cast<std::size_t>(bufsiz));
+  return call.Finish(static_cast<int>(std::strlen(buf)));
 }
 
 }  // extern "C"

@@ -39,9 +39,22 @@ TEST_F(CallsTest, LogonFormsAndTheirErrors) {
       {"scott", 1005},
       {"scott/", 1005},
       {"scott/@demo", 1005},
-      {"/", 1004},
+      // "/" is the user identified externally (the demo's OPS$KESTRIN).
+      {"/", 0},
+      {"/@demo", 0},
+      {"/x", 1004},
+      {"/@nowhere", 12154},
+      {"ops$kestrin/x", 1017},
       {"scott/tiger@nowhere", 12154},
       {"nobody/x@nowhere", 12154},
+      // Easy Connect names of the demo database, and of nothing.
+      {"scott/tiger@localhost/demo", 0},
+      {"scott/tiger@//LocalHost:1521/orcl.world", 0},
+      {"scott/tiger@127.0.0.1", 0},
+      {"scott/tiger@localhost/nosuch", 12514},
+      {"scott/tiger@localhost:1522/demo", 12541},
+      {"scott/tiger@dbhost:1521/demo", 12545},
+      {"scott/tiger@localhost:port/demo", 12154},
   };
   for (const LogonCase& c : cases) {
     LogonArea lda{};

@@ -1,6 +1,8 @@
-// The current calls as a client sees them: a whole query, logons, NULLs,
-// truncation, errors through OCIErrorGet, handles (counted, and refused once
-// freed), iterations and array fetches, injected failures and the call log.
+// The current calls as a client sees them: a whole query, logons (with a
+// password, and in steps with external credentials), NULLs, truncation,
+// errors through OCIErrorGet (and kept from calls that refuse a handle),
+// handles (counted, and refused once freed), iterations and array fetches,
+// injected failures and the call log.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +15,8 @@ namespace kestrin::sim {
 
 void PrintTo(const HandleCounts& c, std::ostream* os) {
   *os << "{env " << c.environments << ", error " << c.errors << ", svc " << c.services << ", stmt "
-      << c.statements << ", define " << c.defines << "}";
+      << c.statements << ", define " << c.defines << ", server " << c.servers << ", session "
+      << c.sessions << "}";
 }
 
 namespace testing {
@@ -160,7 +163,14 @@ TEST_F(CurrentCallsTest, LogonTakesItsPartsApart) {
   };
   const Case cases[] = {
       {"scott", "tiger", "", 0},
-      {"SCOTT", "TIGER", "demo", 0},
+      // User names are identifiers; passwords are compared with case.
+      {"SCOTT", "tiger", "demo", 0},
+      {"SCOTT", "TIGER", "demo", 1017},
+      {"scott", "Tiger", "", 1017},
+      {"scott", "tiger", "localhost:1521/demo", 0},
+      {"scott", "tiger", "localhost/nosuch", 12514},
+      {"", "", "demo", 1017},
+      {"ops$kestrin", "", "", 1017},
       {"shop", "shop", "orcl.world", 0},
       {"scott", "lion", "", 1017},
       {"nobody", "tiger", "", 1017},
@@ -463,7 +473,7 @@ TEST_F(CurrentCallsTest, IterationsArraysAndDescribing) {
   ASSERT_EQ(session.DefineString(stmt, 1, names[0], sizeof names[0], indicators), kSuccess);
   EXPECT_EQ(session.Execute(stmt, 0, oci::kDescribeOnly), kSuccess);
   EXPECT_EQ(session.Fetch(stmt), kError);
-  EXPECT_EQ(ErrorOn(session.err).code, 1002);
+  EXPECT_EQ(ErrorOn(session.err).code, 24338) << "described, never executed";
   session.Release(stmt);
 }
 
@@ -480,7 +490,14 @@ TEST_F(CurrentCallsTest, StatementTypesFromTheFirstKeyword) {
       {"Insert into t values (1)", 4},
       {"create table x (a number)", 5},
       {"drop table x", 6},
-      {"explain plan for select * from dual", 0},
+      {"alter table x add (b number)", 7},
+      {"begin null; end;", 8},
+      {"declare x number; begin null; end;", 9},
+      {"call p()", 10},
+      {"explain plan for select * from dual", 15},
+      {"merge into t using s on (t.a = s.a) when matched then update set b = 1", 16},
+      {"rollback", 17},
+      {"commit", 21},
       {"selec * from dual", 0},
       {"", 0},
   };
@@ -673,6 +690,162 @@ TEST_F(CurrentCallsTest, BothSetsShareTheDatabase) {
   const CurrentFetched fetched = current.Query("select a from shared_t", 1);
   EXPECT_EQ(fetched.status, kSuccess);
   EXPECT_EQ(fetched.rows, (std::vector<std::vector<std::string>>{{"v7"}}));
+}
+
+// A logon in steps, as a client logs "/@alias" on: a server attached to the
+// alias, the server and the session set on a service context, the session
+// begun with external credentials as the user identified externally; then
+// ended, detached and every handle given back. Each server step is a round
+// trip.
+TEST_F(CurrentCallsTest, ExternalCredentialsLogOnTheUserIdentifiedExternally) {
+  oci::Env* env = nullptr;
+  ASSERT_EQ(Oci8().envCreate(&env, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0, nullptr),
+            kSuccess);
+  const auto alloc = [&](oci::ub4 type) {
+    void* handle = nullptr;
+    EXPECT_EQ(Oci8().handleAlloc(env, &handle, type, 0, nullptr), kSuccess) << type;
+    return handle;
+  };
+  auto* err = static_cast<oci::Error*>(alloc(oci::kHtypeError));
+  auto* srv = static_cast<oci::Server*>(alloc(oci::kHtypeServer));
+  auto* svc = static_cast<oci::SvcCtx*>(alloc(oci::kHtypeSvcCtx));
+  auto* usr = static_cast<oci::Session*>(alloc(oci::kHtypeSession));
+  EXPECT_EQ(LiveHandles(), (HandleCounts{1, 1, 1, 0, 0, 1, 1}));
+
+  // Not attached yet: the session cannot begin.
+  ASSERT_EQ(Oci8().attrSet(svc, oci::kHtypeSvcCtx, srv, 0, oci::kAttrServer, err), kSuccess);
+  ASSERT_EQ(Oci8().attrSet(svc, oci::kHtypeSvcCtx, usr, 0, oci::kAttrSession, err), kSuccess);
+  EXPECT_EQ(Oci8().sessionBegin(svc, err, usr, oci::kCredExt, oci::kDefault), kError);
+  EXPECT_EQ(ErrorOn(err).code, 24327);
+  EXPECT_EQ(Oci8().serverAttach(srv, err, Raw("nowhere"), 7, oci::kDefault), kError);
+  EXPECT_EQ(ErrorOn(err).code, 12154);
+  EXPECT_EQ(RoundTrips(), 0);
+
+  ASSERT_EQ(Oci8().serverAttach(srv, err, Raw("demo"), 4, oci::kDefault), kSuccess);
+  ASSERT_EQ(Oci8().sessionBegin(svc, err, usr, oci::kCredExt, oci::kDefault), kSuccess);
+  EXPECT_EQ(RoundTrips(), 2);
+  {
+    // The session works as any other: its user is the one identified externally.
+    oci::Stmt* stmt = nullptr;
+    ASSERT_EQ(Oci8().stmtPrepare2(svc, &stmt, err, Raw("select user from dual"), 21, nullptr, 0,
+                                  oci::kNativeSyntax, oci::kDefault),
+              kSuccess);
+    char user[32] = {};
+    oci::Define* define = nullptr;
+    ASSERT_EQ(Oci8().stmtExecute(svc, stmt, err, 0, 0, nullptr, nullptr, oci::kDefault), kSuccess);
+    ASSERT_EQ(Oci8().defineByPos(stmt, &define, err, 1, user, sizeof user, oci::kSqltStr, nullptr,
+                                 nullptr, nullptr, oci::kDefault),
+              kSuccess);
+    ASSERT_EQ(Oci8().stmtFetch2(stmt, err, 1, oci::kFetchNext, 0, oci::kDefault), kSuccess);
+    EXPECT_STREQ(user, "OPS$KESTRIN");
+    EXPECT_EQ(Oci8().transCommit(svc, err, oci::kDefault), kSuccess);
+    ASSERT_EQ(Oci8().stmtRelease(stmt, err, nullptr, 0, oci::kDefault), kSuccess);
+  }
+  EXPECT_EQ(Oci8().sessionBegin(svc, err, usr, oci::kCredExt, oci::kDefault), kError);
+  EXPECT_EQ(ErrorOn(err).code, 24313) << "begun already";
+
+  const long before = RoundTrips();
+  EXPECT_EQ(Oci8().sessionEnd(svc, err, usr, oci::kDefault), kSuccess);
+  EXPECT_EQ(Oci8().serverDetach(srv, err, oci::kDefault), kSuccess);
+  EXPECT_EQ(RoundTrips(), before + 2);
+  EXPECT_EQ(Oci8().transCommit(svc, err, oci::kDefault), kError);
+  EXPECT_EQ(ErrorOn(err).code, 1012) << "no session any more";
+  for (auto [handle, type] : {std::pair<void*, oci::ub4>{usr, oci::kHtypeSession},
+                              {svc, oci::kHtypeSvcCtx},
+                              {srv, oci::kHtypeServer},
+                              {err, oci::kHtypeError}}) {
+    EXPECT_EQ(Oci8().handleFree(handle, type), kSuccess) << type;
+  }
+  EXPECT_EQ(LiveHandles(), (HandleCounts{1, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Oci8().handleFree(env, oci::kHtypeEnv), kSuccess);
+}
+
+// External credentials without a user identified externally are refused;
+// a session begun with a user name and password compares the password with
+// case, as OCILogon does.
+TEST_F(CurrentCallsTest, SessionsBegunWithEitherKindOfCredentials) {
+  struct Case {
+    bool external;  // OCI_CRED_EXT, else OCI_CRED_RDBMS with the user and password
+    const char* user;
+    const char* password;
+    bool identifiedExternally;
+    int code;
+  };
+  const Case cases[] = {
+      {true, "", "", true, 0},
+      {true, "", "", false, 1017},
+      {false, "SCOTT", "tiger", true, 0},
+      {false, "scott", "TIGER", true, 1017},
+      {false, "ops$kestrin", "", true, 1017},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    ASSERT_EQ(SetIdentifiedExternally("ops$kestrin", c.identifiedExternally), 0);
+    oci::Env* env = nullptr;
+    Oci8().envCreate(&env, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    void* handles[4] = {};
+    const oci::ub4 types[4] = {oci::kHtypeError, oci::kHtypeServer, oci::kHtypeSvcCtx,
+                               oci::kHtypeSession};
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(Oci8().handleAlloc(env, &handles[i], types[i], 0, nullptr), kSuccess);
+    auto* err = static_cast<oci::Error*>(handles[0]);
+    auto* svc = static_cast<oci::SvcCtx*>(handles[2]);
+    auto* usr = static_cast<oci::Session*>(handles[3]);
+    ASSERT_EQ(Oci8().serverAttach(static_cast<oci::Server*>(handles[1]), err, Raw("localhost/demo"),
+                                  14, oci::kDefault),
+              kSuccess);
+    ASSERT_EQ(Oci8().attrSet(svc, oci::kHtypeSvcCtx, handles[1], 0, oci::kAttrServer, err),
+              kSuccess);
+    ASSERT_EQ(Oci8().attrSet(usr, oci::kHtypeSession, const_cast<char*>(c.user), Length(c.user),
+                             oci::kAttrUsername, err),
+              kSuccess);
+    ASSERT_EQ(Oci8().attrSet(usr, oci::kHtypeSession, const_cast<char*>(c.password),
+                             Length(c.password), oci::kAttrPassword, err),
+              kSuccess);
+    const oci::sword status = Oci8().sessionBegin(
+        svc, err, usr, c.external ? oci::kCredExt : oci::kCredRdbms, oci::kDefault);
+    EXPECT_EQ(status, c.code == 0 ? kSuccess : kError) << c.user << c.external;
+    EXPECT_EQ(ErrorOn(err).code, c.code) << c.user << c.external;
+    // Freeing the environment ends the session and detaches the server.
+    EXPECT_EQ(Oci8().handleFree(env, oci::kHtypeEnv), kSuccess);
+    EXPECT_EQ(LiveHandles(), HandleCounts{});
+  }
+}
+
+// A call that refuses a handle leaves the error handle as it was: what is
+// there still belongs to the call before it.
+TEST_F(CurrentCallsTest, ACallThatRefusesAHandleKeepsTheRecordBeforeIt) {
+  CurrentSession session;
+  oci::Stmt* stmt = session.Prepare("select * from dual");
+  session.Release(stmt);
+  oci::Stmt* failing = session.Prepare("select * from nosuch");
+  ASSERT_EQ(session.Execute(failing, 0), kError);
+  ASSERT_EQ(ErrorOn(session.err).code, 942);
+  // The first statement is gone: each call that names it is refused.
+  EXPECT_EQ(session.Execute(stmt, 0), kInvalidHandle);
+  EXPECT_EQ(session.Fetch(stmt), kInvalidHandle);
+  oci::ub2 type = 0;
+  EXPECT_EQ(Oci8().attrGet(stmt, oci::kHtypeStmt, &type, nullptr, oci::kAttrStmtType, session.err),
+            kInvalidHandle);
+  EXPECT_EQ(ErrorOn(session.err).code, 942);
+  // A call whose handles are good clears it.
+  EXPECT_EQ(Oci8().transCommit(session.svc, session.err, oci::kDefault), kSuccess);
+  EXPECT_EQ(ErrorOn(session.err).code, 0);
+  session.Release(failing);
+}
+
+// A fetch from a statement never executed is ORA-24338.
+TEST_F(CurrentCallsTest, AFetchBeforeAnyExecuteIsNotExecuted) {
+  CurrentSession session;
+  oci::Stmt* stmt = session.Prepare("select dname from dept");
+  char name[16] = {};
+  ASSERT_EQ(session.DefineString(stmt, 1, name, sizeof name), kSuccess);
+  EXPECT_EQ(session.Fetch(stmt), kError);
+  EXPECT_EQ(ErrorOn(session.err).code, 24338);
+  ASSERT_EQ(session.Execute(stmt, 0), kSuccess);
+  EXPECT_EQ(session.Fetch(stmt), kSuccess);
+  EXPECT_STREQ(name, "ACCOUNTING");
+  session.Release(stmt);
 }
 
 }  // namespace

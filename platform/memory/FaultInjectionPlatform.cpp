@@ -40,6 +40,8 @@ const char* PlatformCallName(PlatformCall call) {
       return "GetEnvironment";
     case PlatformCall::OpenLibrary:
       return "OpenLibrary";
+    case PlatformCall::OpenLibraryBesideModule:
+      return "OpenLibraryBesideModule";
     case PlatformCall::FindSymbol:
       return "FindSymbol";
     case PlatformCall::FindOrdinal:
@@ -64,6 +66,7 @@ bool PlatformCallCanFail(PlatformCall call) {
     case PlatformCall::ReportOpen:
     case PlatformCall::GetEnvironment:
     case PlatformCall::OpenLibrary:
+    case PlatformCall::OpenLibraryBesideModule:
     case PlatformCall::FindSymbol:
     case PlatformCall::FindOrdinal:
       return true;
@@ -211,6 +214,11 @@ std::size_t FaultInjectionPlatform::GetEnvironment(const char* name, char* buffe
 
 LibraryHandle FaultInjectionPlatform::OpenLibrary(const char* name) {
   return Fails(PlatformCall::OpenLibrary) ? nullptr : Target().OpenLibrary(name);
+}
+
+LibraryHandle FaultInjectionPlatform::OpenLibraryBesideModule(const char* name) {
+  return Fails(PlatformCall::OpenLibraryBesideModule) ? nullptr
+                                                      : Target().OpenLibraryBesideModule(name);
 }
 
 void* FaultInjectionPlatform::FindSymbol(LibraryHandle library, const char* name) {

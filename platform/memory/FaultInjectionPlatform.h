@@ -32,6 +32,7 @@ enum class PlatformCall {
   ReportClose,
   GetEnvironment,
   OpenLibrary,
+  OpenLibraryBesideModule,
   FindSymbol,
   FindOrdinal,
   LibraryError,
@@ -80,6 +81,7 @@ class FaultInjectionPlatform : public PlatformWrapper {
   OutputFile& ReportFile() override;
   std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
   LibraryHandle OpenLibrary(const char* name) override;
+  LibraryHandle OpenLibraryBesideModule(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;
   void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
   void LibraryError(char* buffer, std::size_t size) override;

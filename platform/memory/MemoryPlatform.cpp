@@ -323,18 +323,22 @@ void MemoryPlatform::InstallClientLibrary(const std::string& name, const OciCall
 
 void MemoryPlatform::InstallClientLibrary(const std::string& name, const CurrentCalls& calls) {
   void* entries[kCurrentCallCount] = {
-      reinterpret_cast<void*>(calls.envCreate),   reinterpret_cast<void*>(calls.handleAlloc),
-      reinterpret_cast<void*>(calls.handleFree),  reinterpret_cast<void*>(calls.logon),
-      reinterpret_cast<void*>(calls.logoff),      reinterpret_cast<void*>(calls.stmtPrepare2),
-      reinterpret_cast<void*>(calls.stmtRelease), reinterpret_cast<void*>(calls.stmtExecute),
-      reinterpret_cast<void*>(calls.defineByPos), reinterpret_cast<void*>(calls.stmtFetch2),
-      reinterpret_cast<void*>(calls.transCommit), reinterpret_cast<void*>(calls.attrSet),
-      reinterpret_cast<void*>(calls.attrGet),     reinterpret_cast<void*>(calls.errorGet)};
+      reinterpret_cast<void*>(calls.envCreate),    reinterpret_cast<void*>(calls.handleAlloc),
+      reinterpret_cast<void*>(calls.handleFree),   reinterpret_cast<void*>(calls.logon),
+      reinterpret_cast<void*>(calls.logoff),       reinterpret_cast<void*>(calls.stmtPrepare2),
+      reinterpret_cast<void*>(calls.stmtRelease),  reinterpret_cast<void*>(calls.stmtExecute),
+      reinterpret_cast<void*>(calls.defineByPos),  reinterpret_cast<void*>(calls.stmtFetch2),
+      reinterpret_cast<void*>(calls.transCommit),  reinterpret_cast<void*>(calls.attrSet),
+      reinterpret_cast<void*>(calls.attrGet),      reinterpret_cast<void*>(calls.errorGet),
+      reinterpret_cast<void*>(calls.serverAttach), reinterpret_cast<void*>(calls.serverDetach),
+      reinterpret_cast<void*>(calls.sessionBegin), reinterpret_cast<void*>(calls.sessionEnd)};
   Library& library = libraries[name];
   for (std::size_t i = 0; i < kCurrentCallCount; ++i) {
     if (entries[i] != nullptr)
       library.symbols[kCurrentCallNames[i]] = entries[i];
   }
+  if (calls.envNlsCreate != nullptr)
+    library.symbols[kCurrentNlsCallName] = reinterpret_cast<void*>(calls.envNlsCreate);
 }
 
 // A handle is the address of the library's entry in `libraries`.
@@ -344,6 +348,15 @@ LibraryHandle MemoryPlatform::OpenLibrary(const char* name) {
     lastLoaderError_ = loaderError;
     return nullptr;
   }
+  ++openLibraries_;
+  return &*found;
+}
+
+LibraryHandle MemoryPlatform::OpenLibraryBesideModule(const char* name) {
+  // A name that is not there leaves the reason of the failure before.
+  const auto found = libraries.find(moduleFolder + name);
+  if (found == libraries.end())
+    return nullptr;
   ++openLibraries_;
   return &*found;
 }

@@ -62,6 +62,9 @@ class MemoryPlatform : public Platform {
     std::map<unsigned, void*> ordinals;
   };
   std::map<std::string, Library> libraries;
+  // The folder of the module's own file, ending in '/': OpenLibraryBesideModule
+  // looks for moduleFolder + name in `libraries`.
+  std::string moduleFolder = "/plugins/kestrin/";
   std::string loaderError = "no such library";  // the reason for a name not in `libraries`
   // A library exporting the version-7 calls by name and at their ordinals.
   void InstallClientLibrary(const std::string& name, const OciCalls& calls);
@@ -91,6 +94,7 @@ class MemoryPlatform : public Platform {
   std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
 
   LibraryHandle OpenLibrary(const char* name) override;
+  LibraryHandle OpenLibraryBesideModule(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;
   void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
   void LibraryError(char* buffer, std::size_t size) override;

@@ -213,6 +213,26 @@ LibraryHandle PosixPlatform::OpenLibrary(const char* name) {
   return library;
 }
 
+LibraryHandle PosixPlatform::OpenLibraryBesideModule(const char* name) {
+  // The module is the file this code was linked into.
+  static const char anchor = 0;
+  Dl_info info{};
+  if (::dladdr(&anchor, &info) == 0 || info.dli_fname == nullptr)
+    return nullptr;
+  const std::string_view file(info.dli_fname);
+  const std::size_t slash = file.rfind('/');
+  if (slash == std::string_view::npos)
+    return nullptr;
+  std::array<char, 4096> path{};
+  TextWriter full(path.data(), path.size());
+  full.Append(file.substr(0, slash + 1));
+  full.Append(name);
+  full.AppendNul();
+  if (full.Overflowed() || ::access(path.data(), F_OK) != 0)
+    return nullptr;
+  return OpenLibrary(path.data());
+}
+
 void* PosixPlatform::FindSymbol(LibraryHandle library, const char* name) {
   ::dlerror();
   void* address = ::dlsym(library, name);

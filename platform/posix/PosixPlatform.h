@@ -56,6 +56,7 @@ class PosixPlatform final : public Platform {
   std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
 
   LibraryHandle OpenLibrary(const char* name) override;
+  LibraryHandle OpenLibraryBesideModule(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;
   // POSIX libraries have no ordinals: always null, with a reason saying so.
   void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;

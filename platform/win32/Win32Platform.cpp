@@ -7,8 +7,19 @@
 #undef GetTempFileName
 
 #include <algorithm>
+#include <string>
 
+#include "platform/win32/LibraryFolders.h"
 #include "text/TextWriter.h"
+
+// The loader's flags of current systems (Windows 8, or 7 with its update
+// KB2533623); older headers may lack them.
+#ifndef LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR
+#define LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR 0x00000100
+#endif
+#ifndef LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
+#define LOAD_LIBRARY_SEARCH_DEFAULT_DIRS 0x00001000
+#endif
 
 namespace kestrin {
 
@@ -146,15 +157,96 @@ std::size_t Win32Platform::GetEnvironment(const char* name, char* buffer, std::s
 
 // --- Shared libraries -------------------------------------------------------------
 
-LibraryHandle Win32Platform::OpenLibrary(const char* name) {
+namespace {
+
+// A folder the system names, ending in a backslash; "" when it has none.
+template <typename Query>
+std::string SystemFolder(Query query) {
+  char folder[MAX_PATH + 1] = {};
+  const UINT length = query(folder, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+}
+
+// The folder of the file a module was loaded from; "" when it is not known.
+std::string ModuleFolder(HMODULE module) {
+  char path[MAX_PATH + 1] = {};
+  const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH)
+    return std::string();
+  std::string folder(path, length);
+  const std::size_t slash = folder.find_last_of("\\/");
+  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+}
+
+// An object of the module's own, whose address names the module.
+const char kModuleAnchor = 0;
+
+bool IsFile(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+LibraryHandle Win32Platform::LoadFromPath(const char* path) {
   // No box from the system for a library that is missing or damaged: the
   // caller says so in its own words.
   const UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE library = ::LoadLibraryA(name);
+  HMODULE library = ::LoadLibraryExA(
+      path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+  // A system without those flags refuses them: its dependencies are then
+  // looked for from the library's folder on.
+  if (library == nullptr && ::GetLastError() == ERROR_INVALID_PARAMETER)
+    library = ::LoadLibraryExA(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (library == nullptr)
     libraryError_ = ::GetLastError();
   ::SetErrorMode(oldMode);
   return library;
+}
+
+LibraryHandle Win32Platform::OpenLibrary(const char* name) {
+  const std::string_view given(name);
+  if (given.find_first_of("\\/:") != std::string_view::npos)
+    return LoadFromPath(name);
+
+  // The system's search for a bare name, without the current directory.
+  std::string path;
+  const DWORD pathLength = ::GetEnvironmentVariableA("PATH", nullptr, 0);
+  if (pathLength > 0) {
+    path.resize(pathLength);
+    const DWORD copied = ::GetEnvironmentVariableA("PATH", path.data(), pathLength);
+    path.resize(copied < pathLength ? copied : 0);
+  }
+  const std::vector<std::string> folders =
+      LibrarySearchFolders(ModuleFolder(nullptr), SystemFolder(::GetSystemDirectoryA),
+                           SystemFolder(::GetWindowsDirectoryA), path);
+  DWORD firstFailure = 0;  // of a library found that would not load
+  for (const std::string& folder : folders) {
+    const std::string candidate = folder + name;
+    if (!IsFile(candidate))
+      continue;
+    if (LibraryHandle library = LoadFromPath(candidate.c_str()))
+      return library;
+    if (firstFailure == 0)
+      firstFailure = libraryError_;
+  }
+  libraryError_ = firstFailure != 0 ? firstFailure : ERROR_MOD_NOT_FOUND;
+  return nullptr;
+}
+
+LibraryHandle Win32Platform::OpenLibraryBesideModule(const char* name) {
+  // The module is the file this code was linked into.
+  HMODULE self = nullptr;
+  if (!::GetModuleHandleExA(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          &kModuleAnchor, &self)) {
+    return nullptr;
+  }
+  const std::string folder = ModuleFolder(self);
+  const std::string candidate = folder + name;
+  if (folder.empty() || !IsFile(candidate))
+    return nullptr;
+  return LoadFromPath(candidate.c_str());
 }
 
 void* Win32Platform::FindSymbol(LibraryHandle library, const char* name) {

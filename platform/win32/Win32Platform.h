@@ -1,6 +1,8 @@
 // The Platform seam on Windows: the registry of the current user, the
 // system's local time, temporary directory and unique file names, a text-mode
-// report stream, the environment and the system's library loader.
+// report stream, the environment and the system's library loader (which
+// looks for a library where the system would, but never in the current
+// directory: see LibraryFolders.h).
 #pragma once
 
 #include <array>
@@ -51,6 +53,7 @@ class Win32Platform final : public Platform {
   std::size_t GetEnvironment(const char* name, char* buffer, std::size_t size) override;
 
   LibraryHandle OpenLibrary(const char* name) override;
+  LibraryHandle OpenLibraryBesideModule(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;
   void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
   void LibraryError(char* buffer, std::size_t size) override;
@@ -58,6 +61,10 @@ class Win32Platform final : public Platform {
 
  private:
   Win32OutputFile reportFile_;
+  // Loads the library at the full path, its dependencies looked for beside
+  // it and in the system's folders; null with libraryError_ set on failure.
+  LibraryHandle LoadFromPath(const char* path);
+
   std::uint32_t libraryError_ = 0;  // the system's code of the last loader failure
 };
 

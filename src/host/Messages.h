@@ -41,8 +41,11 @@ enum class Msg : int {
   Disconnected = 31,
   TableWord = 32,  // begins each table's heading in the index report
   Title = 33,      // the system's title and its plugin-menu item
+  // A statement refused unsent: it holds a character the Oracle client's
+  // character set lacks.
+  TextNotInCharacterSet = 34,
 };
 
-inline constexpr int kMessageCount = 34;
+inline constexpr int kMessageCount = 35;
 
 }  // namespace kestrin

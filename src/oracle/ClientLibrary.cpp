@@ -75,6 +75,10 @@ bool ClientLibrary::TryLibrary(const char* name, ClientApi wanted, Attempt& atte
     SetText(attempt.reason, WithoutName(View(text), name));
   };
   LibraryHandle library = platform_.OpenLibrary(name);
+  // A user may unzip a client into the plugin's own folder rather than
+  // put it on PATH.
+  if (library == nullptr && search_ == LibrarySearch::Windows)
+    library = platform_.OpenLibraryBesideModule(name);
   if (library == nullptr) {
     keepReason();
     return false;
@@ -253,6 +257,10 @@ bool ClientLibrary::Bind(BoundCalls& calls, char* reason, std::size_t capacity) 
   }
   line.AppendNul();
   return false;
+}
+
+void* ClientLibrary::FindOptional(const char* name) {
+  return library_ != nullptr ? platform_.FindSymbol(library_, name) : nullptr;
 }
 
 void ClientLibrary::Release() {

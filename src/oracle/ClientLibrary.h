@@ -3,7 +3,9 @@
 // loader and its one failure policy:
 //
 // - Where to look depends on the system. On Windows: OCIW32.dll with the
-//   version-7 calls by ordinal, then oci.dll with the current calls by name.
+//   version-7 calls by ordinal, then oci.dll with the current calls by name,
+//   each where the system looks for it (never the current directory) and
+//   then in the module's own folder.
 //   Elsewhere: the library KESTRIN_OCI_LIBRARY names, else libclntsh.so, its
 //   versioned names and $ORACLE_HOME/lib/libclntsh.so; in each, the
 //   version-7 calls by name first, then the current calls.
@@ -41,6 +43,8 @@ inline constexpr LibrarySearch kNativeLibrarySearch = LibrarySearch::Posix;
 inline constexpr const char* kOciLibraryVariable = "KESTRIN_OCI_LIBRARY";
 inline constexpr const char* kOciApiVariable = "KESTRIN_OCI_API";
 inline constexpr const char* kOracleHomeVariable = "ORACLE_HOME";
+// The client's language, territory and character set.
+inline constexpr const char* kNlsLangVariable = "NLS_LANG";
 
 // Which call set carries the module's operations.
 enum class ClientApi {
@@ -70,6 +74,10 @@ class ClientLibrary {
   // false with `calls` cleared and nothing left loaded, and writes the
   // one-line reason into `reason` (`capacity` bytes, terminated, cut to fit).
   bool Bind(BoundCalls& calls, char* reason, std::size_t capacity);
+
+  // The address of a call that a bound library may lack (by name); null when
+  // it has none or no library is loaded.
+  void* FindOptional(const char* name);
 
   // Unloads the library. Calls bound from it must not be used afterwards;
   // the next Bind loads one anew. Does nothing when none is loaded.

@@ -7,6 +7,10 @@
 // Every call returns a status: kOciSuccess, kOciSuccessWithInfo, kOciNoData,
 // kOciError (the error handle then holds the Oracle error), or another
 // negative value. Handles are opaque pointers.
+//
+// kSuccessWithInfo means the call did its work and left a warning on the
+// error handle (a password about to expire, a value cut to its buffer): a
+// success. After kInvalidHandle the error handle holds nothing of the call.
 #pragma once
 
 #include <cstddef>
@@ -33,6 +37,8 @@ struct Error;
 struct SvcCtx;
 struct Stmt;
 struct Define;
+struct Server;
+struct Session;
 
 // Statuses.
 inline constexpr sword kSuccess = 0;
@@ -56,13 +62,44 @@ inline constexpr ub4 kHtypeError = 2;
 inline constexpr ub4 kHtypeSvcCtx = 3;
 inline constexpr ub4 kHtypeStmt = 4;
 inline constexpr ub4 kHtypeDefine = 6;
+inline constexpr ub4 kHtypeServer = 8;
+inline constexpr ub4 kHtypeSession = 9;
+
+// Kinds of credentials for OCISessionBegin.
+inline constexpr ub4 kCredRdbms = 1;  // the session's user name and password attributes
+inline constexpr ub4 kCredExt = 2;    // the operating system's or the wallet's
 
 // Attributes.
+inline constexpr ub4 kAttrServer = 6;   // on a service context: its server handle
+inline constexpr ub4 kAttrSession = 7;  // on a service context: its session handle
 inline constexpr ub4 kAttrRowCount = 9;
-inline constexpr ub4 kAttrPrefetchRows = 11;    // ub4
-inline constexpr ub4 kAttrPrefetchMemory = 13;  // ub4
-inline constexpr ub4 kAttrStmtType = 24;        // ub2
+inline constexpr ub4 kAttrPrefetchRows = 11;       // ub4
+inline constexpr ub4 kAttrPrefetchMemory = 13;     // ub4
+inline constexpr ub4 kAttrUsername = 22;           // on a session: text
+inline constexpr ub4 kAttrPassword = 23;           // on a session: text
+inline constexpr ub4 kAttrStmtType = 24;           // ub2
+inline constexpr ub4 kAttrParseErrorOffset = 129;  // ub2
+
+// Statement types, as OCI_ATTR_STMT_TYPE gives them.
 inline constexpr ub2 kStmtSelect = 1;
+inline constexpr ub2 kStmtUpdate = 2;
+inline constexpr ub2 kStmtDelete = 3;
+inline constexpr ub2 kStmtInsert = 4;
+inline constexpr ub2 kStmtCreate = 5;
+inline constexpr ub2 kStmtDrop = 6;
+inline constexpr ub2 kStmtAlter = 7;
+inline constexpr ub2 kStmtBegin = 8;
+inline constexpr ub2 kStmtDeclare = 9;
+inline constexpr ub2 kStmtCall = 10;
+inline constexpr ub2 kStmtExplain = 15;
+inline constexpr ub2 kStmtMerge = 16;
+inline constexpr ub2 kStmtRollback = 17;
+inline constexpr ub2 kStmtCommit = 21;
+
+// Character set ids for OCIEnvNlsCreate: 0 takes NLS_LANG's, AL32UTF8 is
+// Oracle's UTF-8.
+inline constexpr ub2 kCharsetFromNlsLang = 0;
+inline constexpr ub2 kCharsetAl32Utf8 = 873;
 
 // External types (the same numbers as the version-7 calls').
 inline constexpr ub2 kSqltInt = 3;
@@ -76,6 +113,12 @@ using FreeFn = void(KESTRIN_OCI_CALL*)(void* ctx, void* memory);
 using EnvCreateFn = sword(KESTRIN_OCI_CALL*)(Env** envp, ub4 mode, void* ctxp, MallocFn malocfp,
                                              ReallocFn ralocfp, FreeFn mfreefp,
                                              std::size_t xtramemSize, void** usrmempp);
+// OCIEnvCreate with the client's character set and national character set
+// given rather than taken from NLS_LANG (Oracle 9i and later).
+using EnvNlsCreateFn = sword(KESTRIN_OCI_CALL*)(Env** envp, ub4 mode, void* ctxp, MallocFn malocfp,
+                                                ReallocFn ralocfp, FreeFn mfreefp,
+                                                std::size_t xtramemSize, void** usrmempp,
+                                                ub2 charset, ub2 ncharset);
 using HandleAllocFn = sword(KESTRIN_OCI_CALL*)(const void* parent, void** handle, ub4 type,
                                                std::size_t xtramemSize, void** usrmempp);
 using HandleFreeFn = sword(KESTRIN_OCI_CALL*)(void* handle, ub4 type);
@@ -106,6 +149,17 @@ using AttrGetFn = sword(KESTRIN_OCI_CALL*)(const void* target, ub4 targetType, v
 using ErrorGetFn = sword(KESTRIN_OCI_CALL*)(void* handle, ub4 recordNumber, OraText* sqlstate,
                                             sb4* errorCode, OraText* buffer, ub4 bufferSize,
                                             ub4 type);
+using ServerAttachFn = sword(KESTRIN_OCI_CALL*)(Server* server, Error* err, const OraText* dblink,
+                                                sb4 dblinkLength, ub4 mode);
+using ServerDetachFn = sword(KESTRIN_OCI_CALL*)(Server* server, Error* err, ub4 mode);
+using SessionBeginFn = sword(KESTRIN_OCI_CALL*)(SvcCtx* svc, Error* err, Session* session,
+                                                ub4 credentials, ub4 mode);
+using SessionEndFn = sword(KESTRIN_OCI_CALL*)(SvcCtx* svc, Error* err, Session* session, ub4 mode);
+}
+
+// True for the statuses of a call that did its work.
+inline bool Succeeded(sword status) {
+  return status == kSuccess || status == kSuccessWithInfo;
 }
 
 }  // namespace oci
@@ -126,23 +180,35 @@ struct CurrentCalls {
   oci::AttrSetFn attrSet = nullptr;
   oci::AttrGetFn attrGet = nullptr;
   oci::ErrorGetFn errorGet = nullptr;
+  // The steps of a logon with external credentials, and of its log off.
+  oci::ServerAttachFn serverAttach = nullptr;
+  oci::ServerDetachFn serverDetach = nullptr;
+  oci::SessionBeginFn sessionBegin = nullptr;
+  oci::SessionEndFn sessionEnd = nullptr;
+  // Not among the calls a complete table needs: only TextMode::Utf8 uses
+  // it, and a client may lack it: looked up by kCurrentNlsCallName only when
+  // that mode needs it.
+  oci::EnvNlsCreateFn envNlsCreate = nullptr;
 };
 
 // The names the calls are exported under, in table order.
 inline constexpr const char* kCurrentCallNames[] = {
-    "OCIEnvCreate",    "OCIHandleAlloc", "OCIHandleFree",  "OCILogon",       "OCILogoff",
-    "OCIStmtPrepare2", "OCIStmtRelease", "OCIStmtExecute", "OCIDefineByPos", "OCIStmtFetch2",
-    "OCITransCommit",  "OCIAttrSet",     "OCIAttrGet",     "OCIErrorGet",
+    "OCIEnvCreate",    "OCIHandleAlloc",  "OCIHandleFree",  "OCILogon",       "OCILogoff",
+    "OCIStmtPrepare2", "OCIStmtRelease",  "OCIStmtExecute", "OCIDefineByPos", "OCIStmtFetch2",
+    "OCITransCommit",  "OCIAttrSet",      "OCIAttrGet",     "OCIErrorGet",    "OCIServerAttach",
+    "OCIServerDetach", "OCISessionBegin", "OCISessionEnd",
 };
 
 inline constexpr std::size_t kCurrentCallCount = std::size(kCurrentCallNames);
-static_assert(sizeof(CurrentCalls) == kCurrentCallCount * sizeof(void (*)()),
+inline constexpr const char* kCurrentNlsCallName = "OCIEnvNlsCreate";
+static_assert(sizeof(CurrentCalls) == (kCurrentCallCount + 1) * sizeof(void (*)()),
               "every call of the table has its name");
 
 inline bool IsComplete(const CurrentCalls& c) {
   return c.envCreate && c.handleAlloc && c.handleFree && c.logon && c.logoff && c.stmtPrepare2 &&
          c.stmtRelease && c.stmtExecute && c.defineByPos && c.stmtFetch2 && c.transCommit &&
-         c.attrSet && c.attrGet && c.errorGet;
+         c.attrSet && c.attrGet && c.errorGet && c.serverAttach && c.serverDetach &&
+         c.sessionBegin && c.sessionEnd;
 }
 
 // Fills `calls` from the addresses a loader found, in the order of
@@ -162,6 +228,10 @@ inline void AssignCurrentCalls(CurrentCalls& calls, void* const (&entries)[kCurr
   calls.attrSet = reinterpret_cast<oci::AttrSetFn>(entries[11]);
   calls.attrGet = reinterpret_cast<oci::AttrGetFn>(entries[12]);
   calls.errorGet = reinterpret_cast<oci::ErrorGetFn>(entries[13]);
+  calls.serverAttach = reinterpret_cast<oci::ServerAttachFn>(entries[14]);
+  calls.serverDetach = reinterpret_cast<oci::ServerDetachFn>(entries[15]);
+  calls.sessionBegin = reinterpret_cast<oci::SessionBeginFn>(entries[16]);
+  calls.sessionEnd = reinterpret_cast<oci::SessionEndFn>(entries[17]);
 }
 
 }  // namespace kestrin

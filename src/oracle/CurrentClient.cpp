@@ -57,16 +57,17 @@ void CurrentClient::Use(const CurrentCalls& calls) {
 }
 
 // Takes the error record the failed call left, or says in our own words what
-// failed when there is none. Returns the error number, also set as the
-// cursor's return code.
+// failed when there is none. A call that refused a handle left nothing on the
+// error handle (what is there belongs to an earlier call), so it is not read.
+// Returns the error number, also set as the cursor's return code.
 int CurrentClient::Failed(OracleSession& s, oci::sword status, const char* call) {
   CurrentSessionState& c = s.Current;
   oci::sb4 code = 0;
   c.lastErrorText[0] = '\0';
-  if (c.error != nullptr &&
-      calls_.errorGet(
+  if (status != oci::kInvalidHandle && c.error != nullptr &&
+      oci::Succeeded(calls_.errorGet(
           c.error, 1, nullptr, &code, reinterpret_cast<oci::OraText*>(c.lastErrorText.data()),
-          static_cast<oci::ub4>(c.lastErrorText.size()), oci::kHtypeError) == oci::kSuccess &&
+          static_cast<oci::ub4>(c.lastErrorText.size()), oci::kHtypeError)) &&
       code > 0 && code < kClientCallFailed) {
     c.lastErrorText.back() = '\0';
     c.lastErrorCode = code;
@@ -77,7 +78,10 @@ int CurrentClient::Failed(OracleSession& s, oci::sword status, const char* call)
   TextWriter line(text.data(), text.size());
   line.Append("The Oracle client library's ");
   line.Append(call);
-  line.AppendFormattedInteger(" failed with status %d and no Oracle error", status);
+  if (status == oci::kInvalidHandle)
+    line.Append(" refused a handle (status -2)");
+  else
+    line.AppendFormattedInteger(" failed with status %d and no Oracle error", status);
   line.AppendNul();
   return OwnFailure(s, kClientCallFailed, text.data());
 }
@@ -94,40 +98,15 @@ int CurrentClient::Logon(OracleSession& s, const char* connectString) {
   CurrentSessionState& c = s.Current;
   if (c.service != nullptr)
     Logoff(s);
+  if (environment_ != nullptr && environmentMode_ != mode_)
+    Release();
   if (environment_ == nullptr) {
-    oci::Env* environment = nullptr;
-    const oci::sword status = calls_.envCreate(&environment, oci::kDefault, nullptr, nullptr,
-                                               nullptr, nullptr, 0, nullptr);
-    if (status != oci::kSuccess) {
-      std::array<char, 512> reason{};
-      oci::sb4 code = 0;
-      TextWriter line(reason.data(), reason.size());
-      line.AppendFormattedInteger(
-          "The Oracle client library cannot make its environment "
-          "(OCIEnvCreate status %d)",
-          status);
-      std::array<char, 400> why{};
-      if (environment != nullptr &&
-          calls_.errorGet(environment, 1, nullptr, &code,
-                          reinterpret_cast<oci::OraText*>(why.data()),
-                          static_cast<oci::ub4>(why.size()), oci::kHtypeEnv) == oci::kSuccess) {
-        why.back() = '\0';
-        std::string_view text = View(why);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-          text.remove_suffix(1);
-        line.Append(": ");
-        line.Append(text);
-      }
-      line.AppendNul();
-      if (environment != nullptr)
-        calls_.handleFree(environment, oci::kHtypeEnv);
-      return OwnFailure(s, kClientLibraryUnavailable, reason.data());
-    }
-    environment_ = environment;
+    if (const int code = MakeEnvironment(s); code != 0)
+      return code;
   }
 
   void* error = nullptr;
-  if (calls_.handleAlloc(environment_, &error, oci::kHtypeError, 0, nullptr) != oci::kSuccess ||
+  if (!oci::Succeeded(calls_.handleAlloc(environment_, &error, oci::kHtypeError, 0, nullptr)) ||
       error == nullptr) {
     return OwnFailure(s, kClientCallFailed,
                       "The Oracle client library cannot allocate an error handle");
@@ -135,11 +114,13 @@ int CurrentClient::Logon(OracleSession& s, const char* connectString) {
   c.error = static_cast<oci::Error*>(error);
 
   const ConnectParts parts = SplitConnectString(connectString);
+  if (parts.user.empty() && parts.password.empty())
+    return LogonExternally(s, parts.database);
   oci::SvcCtx* service = nullptr;
   const oci::sword status = calls_.logon(
       environment_, c.error, &service, Raw(parts.user), Length(parts.user), Raw(parts.password),
       Length(parts.password), Raw(parts.database), Length(parts.database));
-  if (status != oci::kSuccess && status != oci::kSuccessWithInfo) {
+  if (!oci::Succeeded(status)) {
     const int code = Failed(s, status, "OCILogon");
     calls_.handleFree(c.error, oci::kHtypeError);
     c.error = nullptr;
@@ -147,6 +128,107 @@ int CurrentClient::Logon(OracleSession& s, const char* connectString) {
   }
   c.service = service;
   return 0;
+}
+
+int CurrentClient::MakeEnvironment(OracleSession& s) {
+  const bool unicode = mode_ == TextMode::Utf8;
+  if (unicode && calls_.envNlsCreate == nullptr) {
+    return OwnFailure(s, kClientLibraryUnavailable,
+                      "The Oracle client library has no call OCIEnvNlsCreate, which Unicode "
+                      "text needs (Oracle 9i and later have it)");
+  }
+  oci::Env* environment = nullptr;
+  const oci::sword status =
+      unicode ? calls_.envNlsCreate(&environment, oci::kDefault, nullptr, nullptr, nullptr, nullptr,
+                                    0, nullptr, oci::kCharsetAl32Utf8, oci::kCharsetAl32Utf8)
+              : calls_.envCreate(&environment, oci::kDefault, nullptr, nullptr, nullptr, nullptr, 0,
+                                 nullptr);
+  if (oci::Succeeded(status)) {
+    environment_ = environment;
+    environmentMode_ = mode_;
+    return 0;
+  }
+  std::array<char, 512> reason{};
+  oci::sb4 code = 0;
+  TextWriter line(reason.data(), reason.size());
+  line.Append("The Oracle client library cannot make its environment (");
+  line.Append(unicode ? "OCIEnvNlsCreate in AL32UTF8" : "OCIEnvCreate");
+  line.AppendFormattedInteger(" status %d)", status);
+  std::array<char, 400> why{};
+  if (environment != nullptr && status != oci::kInvalidHandle &&
+      oci::Succeeded(calls_.errorGet(environment, 1, nullptr, &code,
+                                     reinterpret_cast<oci::OraText*>(why.data()),
+                                     static_cast<oci::ub4>(why.size()), oci::kHtypeEnv))) {
+    why.back() = '\0';
+    std::string_view text = View(why);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+      text.remove_suffix(1);
+    line.Append(": ");
+    line.Append(text);
+  }
+  line.AppendNul();
+  if (environment != nullptr)
+    calls_.handleFree(environment, oci::kHtypeEnv);
+  return OwnFailure(s, kClientLibraryUnavailable, reason.data());
+}
+
+// The steps of a logon without user name and password: a server, a service
+// context and a session handle; the server attached to the alias; the
+// server and then the session set on the service context; the session begun
+// with external credentials. A step that fails is reported with its own
+// error, read before anything else uses the error handle; then whatever was
+// attached is detached and every handle of the attempt given back.
+int CurrentClient::LogonExternally(OracleSession& s, std::string_view alias) {
+  CurrentSessionState& c = s.Current;
+  const auto allocate = [&](void** handle, oci::ub4 type) {
+    *handle = nullptr;
+    return oci::Succeeded(calls_.handleAlloc(environment_, handle, type, 0, nullptr)) &&
+           *handle != nullptr;
+  };
+  void* server = nullptr;
+  void* service = nullptr;
+  void* user = nullptr;
+  int code = 0;
+  if (!allocate(&server, oci::kHtypeServer) || !allocate(&service, oci::kHtypeSvcCtx) ||
+      !allocate(&user, oci::kHtypeSession)) {
+    code = OwnFailure(s, kClientCallFailed,
+                      "The Oracle client library cannot allocate the handles of a logon");
+  }
+  c.server = static_cast<oci::Server*>(server);
+  c.service = static_cast<oci::SvcCtx*>(service);
+  c.user = static_cast<oci::Session*>(user);
+  bool attached = false;
+  if (code == 0) {
+    const oci::sword status = calls_.serverAttach(
+        c.server, c.error, Raw(alias), static_cast<oci::sb4>(alias.size()), oci::kDefault);
+    if (oci::Succeeded(status))
+      attached = true;
+    else
+      code = Failed(s, status, "OCIServerAttach");
+  }
+  if (code == 0) {
+    oci::sword status =
+        calls_.attrSet(c.service, oci::kHtypeSvcCtx, c.server, 0, oci::kAttrServer, c.error);
+    if (oci::Succeeded(status))
+      status = calls_.attrSet(c.service, oci::kHtypeSvcCtx, c.user, 0, oci::kAttrSession, c.error);
+    if (!oci::Succeeded(status))
+      code = Failed(s, status, "OCIAttrSet");
+  }
+  if (code == 0) {
+    const oci::sword status =
+        calls_.sessionBegin(c.service, c.error, c.user, oci::kCredExt, oci::kDefault);
+    if (!oci::Succeeded(status))
+      code = Failed(s, status, "OCISessionBegin");
+  }
+  if (code == 0)
+    return 0;
+
+  if (attached)
+    calls_.serverDetach(c.server, c.error, oci::kDefault);
+  FreeLogonHandles(c);
+  calls_.handleFree(c.error, oci::kHtypeError);
+  c.error = nullptr;
+  return code;
 }
 
 int CurrentClient::OpenCursor(OracleSession& s) {
@@ -166,34 +248,38 @@ int CurrentClient::Parse(OracleSession& s, const char* sql) {
   const oci::sword status =
       calls_.stmtPrepare2(c.service, &statement, c.error, Raw(text), Length(text), nullptr, 0,
                           oci::kNativeSyntax, oci::kDefault);
-  if (status != oci::kSuccess && status != oci::kSuccessWithInfo)
+  if (!oci::Succeeded(status))
     return Failed(s, status, "OCIStmtPrepare2");
   c.statement = statement;
   SetCursorReturnCode(s.Cursor, 0);
   return 0;
 }
 
-int CurrentClient::Execute(OracleSession& s) {
+int CurrentClient::Execute(OracleSession& s, CommitFollows follows) {
   CurrentSessionState& c = s.Current;
+  c.committedWithExecute = false;
   if (c.statement == nullptr)
     return OwnFailure(s, kClientCallFailed, "No statement is prepared");
   oci::ub2 type = 0;
   oci::sword status =
       calls_.attrGet(c.statement, oci::kHtypeStmt, &type, nullptr, oci::kAttrStmtType, c.error);
-  if (status != oci::kSuccess)
+  if (!oci::Succeeded(status))
     return Failed(s, status, "OCIAttrGet");
   c.query = type == oci::kStmtSelect;
   if (c.query) {
     oci::ub4 rows = kPrefetchRows;
     status = calls_.attrSet(c.statement, oci::kHtypeStmt, &rows, sizeof rows,
                             oci::kAttrPrefetchRows, c.error);
-    if (status != oci::kSuccess)
+    if (!oci::Succeeded(status))
       return Failed(s, status, "OCIAttrSet");
   }
+  // Oracle commits such a statement's work only when it succeeds.
+  const bool commit = follows == CommitFollows::Yes && !c.query;
   status = calls_.stmtExecute(c.service, c.statement, c.error, c.query ? 0 : 1, 0, nullptr, nullptr,
-                              oci::kDefault);
-  if (status != oci::kSuccess && status != oci::kSuccessWithInfo && status != oci::kNoData)
+                              commit ? oci::kCommitOnSuccess : oci::kDefault);
+  if (!oci::Succeeded(status) && status != oci::kNoData)
     return Failed(s, status, "OCIStmtExecute");
+  c.committedWithExecute = commit;
   SetCursorReturnCode(s.Cursor, 0);
   return 0;
 }
@@ -212,7 +298,7 @@ int CurrentClient::Define(OracleSession& s, int position, void* buffer, int leng
       calls_.defineByPos(c.statement, &column.define, c.error, static_cast<oci::ub4>(position),
                          buffer, length, static_cast<oci::ub2>(type), &column.indicator,
                          &column.returnLength, &column.returnCode, oci::kDefault);
-  if (status != oci::kSuccess)
+  if (!oci::Succeeded(status))
     return Failed(s, status, "OCIDefineByPos");
   column.buffer = buffer;
   column.length = length;
@@ -232,7 +318,7 @@ int CurrentClient::Fetch(OracleSession& s) {
     return kFetchNoMore;
   }
   // With info: a value was cut to its buffer, which holds what fits.
-  if (status != oci::kSuccess && status != oci::kSuccessWithInfo)
+  if (!oci::Succeeded(status))
     return Failed(s, status, "OCIStmtFetch2");
   for (const CurrentSessionState::Column& column : c.columns) {
     if (column.buffer == nullptr || column.indicator != -1)
@@ -250,8 +336,13 @@ int CurrentClient::Commit(OracleSession& s) {
   CurrentSessionState& c = s.Current;
   if (c.service == nullptr)
     return OwnFailure(s, kClientCallFailed, "The Oracle session is not logged on");
+  if (c.committedWithExecute) {
+    c.committedWithExecute = false;
+    SetCursorReturnCode(s.Cursor, 0);
+    return 0;
+  }
   const oci::sword status = calls_.transCommit(c.service, c.error, oci::kDefault);
-  if (status != oci::kSuccess && status != oci::kSuccessWithInfo)
+  if (!oci::Succeeded(status))
     return Failed(s, status, "OCITransCommit");
   return 0;
 }
@@ -262,18 +353,36 @@ void CurrentClient::CloseCursor(OracleSession& s) {
     calls_.stmtRelease(c.statement, c.error, nullptr, 0, oci::kDefault);
   c.statement = nullptr;
   c.query = false;
+  c.committedWithExecute = false;
   c.columns = {};
 }
 
 void CurrentClient::Logoff(OracleSession& s) {
   CurrentSessionState& c = s.Current;
   CloseCursor(s);
-  if (c.service != nullptr)
+  if (c.user != nullptr) {
+    calls_.sessionEnd(c.service, c.error, c.user, oci::kDefault);
+    calls_.serverDetach(c.server, c.error, oci::kDefault);
+    FreeLogonHandles(c);
+  } else if (c.service != nullptr) {
     calls_.logoff(c.service, c.error);
+  }
   if (c.error != nullptr)
     calls_.handleFree(c.error, oci::kHtypeError);
   c.service = nullptr;
   c.error = nullptr;
+}
+
+void CurrentClient::FreeLogonHandles(CurrentSessionState& c) {
+  if (c.user != nullptr)
+    calls_.handleFree(c.user, oci::kHtypeSession);
+  if (c.service != nullptr)
+    calls_.handleFree(c.service, oci::kHtypeSvcCtx);
+  if (c.server != nullptr)
+    calls_.handleFree(c.server, oci::kHtypeServer);
+  c.user = nullptr;
+  c.service = nullptr;
+  c.server = nullptr;
 }
 
 int CurrentClient::ErrorText(OracleSession& s, int code, char* buffer, int size) {

@@ -49,6 +49,17 @@ void FormatOracleErrorLine(Module& module, int code) {
     return;
   }
   TextWriter text(line.data(), line.size());
+  if (code == kTextNotInCharacterSet) {
+    // Nothing reached Oracle: say why, and name the client's character set.
+    text.Append(module.Host().GetMsg(Msg::TextNotInCharacterSet));
+    if (const char* set = module.Oracle().ClientCharacterSetName(); set[0] != '\0') {
+      text.Append(" (");
+      text.Append(set);
+      text.Append(")");
+    }
+    text.AppendNul();
+    return;
+  }
   text.AppendFormattedInteger(module.Host().GetMsg(Msg::OracleErrorCode),
                               static_cast<std::int32_t>(code));
   text.AppendNul();

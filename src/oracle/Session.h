@@ -15,7 +15,8 @@ bool EnsureSession(Module& module);
 
 // Writes the error line for `code` into ErrorTextBuffer: Oracle's text for it
 // cut at its first line feed, or message 14 with the code when Oracle gives no
-// text. The same line serves the error box and the report.
+// text; for kTextNotInCharacterSet, message 34 and the client's character
+// set. The same line serves the error box and the report.
 void FormatOracleErrorLine(Module& module, int code);
 
 // Shows the Oracle error box for `code`: with logon details the header names

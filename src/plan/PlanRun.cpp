@@ -35,7 +35,10 @@ enum class StepResult {
 // One statement step: the template filled into ScratchBuffer, parsed,
 // executed and (unless told otherwise) committed. The first call that fails
 // is reported with the cursor's return code, which the client library leaves
-// there after every failed call, a failed commit included.
+// there after every failed call, a failed commit included. The execute is
+// told when a commit follows it, so that a client that can commit with the
+// statement itself saves the commit's round trip; an accepted ORA-00955
+// still gets its own commit.
 StepResult RunStatement(Module& module, const char* sqlTemplate,
                         std::initializer_list<std::string_view> args, Commit commit,
                         bool acceptAlreadyExists = false) {
@@ -50,7 +53,8 @@ StepResult RunStatement(Module& module, const char* sqlTemplate,
   StepResult result = StepResult::Done;
   if (oracle.Parse(session, state.ScratchBuffer.data()) != 0)
     result = StepResult::Failed;
-  else if (oracle.Execute(session) != 0)
+  else if (oracle.Execute(session,
+                          commit == Commit::Yes ? CommitFollows::Yes : CommitFollows::No) != 0)
     result = acceptAlreadyExists && CursorReturnCode(session.Cursor) == kNameAlreadyUsed
                  ? StepResult::AlreadyExists
                  : StepResult::Failed;

@@ -143,9 +143,21 @@ class Platform {
   // the system is unloading the module (on Windows, under the loader lock).
 
   // Loads the shared library `name`: a bare file name, which the system looks
-  // for in its usual places, or a path. Returns its handle, or null when it
+  // for in its usual places, or a path. Never from the process's current
+  // directory: on Windows, whose own search would look there, the bare name
+  // is looked for in the program's folder, the system folders and the
+  // absolute folders on PATH, in the system's order, and the library's own
+  // dependencies beside it and in those folders; the process-wide search
+  // settings stay as the host set them. Returns its handle, or null when it
   // cannot be loaded.
   virtual LibraryHandle OpenLibrary(const char* name) = 0;
+
+  // Loads the shared library `name` (a bare file name) from the folder that
+  // holds the module's own file, its dependencies looked for beside it and
+  // in the system's folders, never in the current directory. Returns null
+  // when it cannot be loaded; when no file of that name lies there,
+  // LibraryError still gives the reason of the failure before.
+  virtual LibraryHandle OpenLibraryBesideModule(const char* name) = 0;
 
   // The address `library` exports under the symbol `name`, or null when it
   // exports none.

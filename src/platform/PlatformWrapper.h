@@ -44,6 +44,9 @@ class PlatformWrapper : public Platform {
   }
 
   LibraryHandle OpenLibrary(const char* name) override { return target_.OpenLibrary(name); }
+  LibraryHandle OpenLibraryBesideModule(const char* name) override {
+    return target_.OpenLibraryBesideModule(name);
+  }
   void* FindSymbol(LibraryHandle library, const char* name) override {
     return target_.FindSymbol(library, name);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "text/AsciiCase.h"
 #include "text/FixedText.h"
@@ -26,6 +27,11 @@ oci::sword KESTRIN_OCI_CALL FakeEnvCreate(oci::Env** env, oci::ub4 mode, void*, 
                                           oci::ReallocFn r, oci::FreeFn f, std::size_t extra,
                                           void** user) {
   return live->EnvCreate(env, mode, m || r || f, extra, user);
+}
+oci::sword KESTRIN_OCI_CALL FakeEnvNlsCreate(oci::Env** env, oci::ub4 mode, void*, oci::MallocFn m,
+                                             oci::ReallocFn r, oci::FreeFn f, std::size_t extra,
+                                             void** user, oci::ub2 charset, oci::ub2 ncharset) {
+  return live->EnvNlsCreate(env, mode, m || r || f, extra, user, charset, ncharset);
 }
 oci::sword KESTRIN_OCI_CALL FakeHandleAlloc(const void* parent, void** handle, oci::ub4 type,
                                             std::size_t extra, void** user) {
@@ -84,6 +90,23 @@ oci::sword KESTRIN_OCI_CALL FakeErrorGet(void* handle, oci::ub4 record, oci::Ora
                                          oci::ub4 type) {
   return live->ErrorGet(handle, record, sqlstate, code, buffer, size, type);
 }
+oci::sword KESTRIN_OCI_CALL FakeServerAttach(oci::Server* server, oci::Error* err,
+                                             const oci::OraText* link, oci::sb4 linkLength,
+                                             oci::ub4 mode) {
+  return live->ServerAttach(server, err, link, linkLength, mode);
+}
+oci::sword KESTRIN_OCI_CALL FakeServerDetach(oci::Server* server, oci::Error* err, oci::ub4 mode) {
+  return live->ServerDetach(server, err, mode);
+}
+oci::sword KESTRIN_OCI_CALL FakeSessionBegin(oci::SvcCtx* svc, oci::Error* err,
+                                             oci::Session* session, oci::ub4 credentials,
+                                             oci::ub4 mode) {
+  return live->SessionBegin(svc, err, session, credentials, mode);
+}
+oci::sword KESTRIN_OCI_CALL FakeSessionEnd(oci::SvcCtx* svc, oci::Error* err, oci::Session* session,
+                                           oci::ub4 mode) {
+  return live->SessionEnd(svc, err, session, mode);
+}
 }
 
 }  // namespace
@@ -94,9 +117,11 @@ FakeCurrentOci* FakeCurrentOci::Current() {
 
 FakeCurrentOci::FakeCurrentOci() {
   live = this;
-  calls_ = CurrentCalls{FakeEnvCreate, FakeHandleAlloc, FakeHandleFree, FakeLogon,   FakeLogoff,
-                        FakePrepare,   FakeRelease,     FakeExecute,    FakeDefine,  FakeFetch,
-                        FakeCommit,    FakeAttrSet,     FakeAttrGet,    FakeErrorGet};
+  calls_ = CurrentCalls{FakeEnvCreate,    FakeHandleAlloc, FakeHandleFree,   FakeLogon,
+                        FakeLogoff,       FakePrepare,     FakeRelease,      FakeExecute,
+                        FakeDefine,       FakeFetch,       FakeCommit,       FakeAttrSet,
+                        FakeAttrGet,      FakeErrorGet,    FakeServerAttach, FakeServerDetach,
+                        FakeSessionBegin, FakeSessionEnd,  FakeEnvNlsCreate};
 }
 
 FakeCurrentOci::~FakeCurrentOci() {
@@ -106,6 +131,10 @@ FakeCurrentOci::~FakeCurrentOci() {
 
 void FakeCurrentOci::Fail(const std::string& call, int occurrence, int code) {
   failures_[call][occurrence] = code;
+}
+
+void FakeCurrentOci::Warn(const std::string& call, int occurrence, int code) {
+  warnings_[call][occurrence] = code;
 }
 
 void FakeCurrentOci::RowsFor(const std::string& needle, std::vector<FakeRow> rows) {
@@ -125,8 +154,11 @@ int FakeCurrentOci::Count(const std::string& call) const {
 }
 
 bool FakeCurrentOci::LoggedOn() const {
-  return std::any_of(handles_.begin(), handles_.end(),
-                     [](const auto& h) { return h.second.type == oci::kHtypeSvcCtx; });
+  return std::any_of(handles_.begin(), handles_.end(), [](const auto& h) {
+    return (h.second.type == oci::kHtypeSvcCtx && h.second.name.rfind("svc", 0) == 0 &&
+            h.second.live) ||
+           (h.second.type == oci::kHtypeSession && h.second.live);
+  });
 }
 
 std::string FakeCurrentOci::Name(const void* handle) const {
@@ -140,8 +172,12 @@ void* FakeCurrentOci::NewHandle(const std::string& prefix, oci::ub4 type) {
   storage_.push_back(std::make_unique<char>());
   void* handle = storage_.back().get();
   const std::string name = prefix == "env" ? prefix : prefix + std::to_string(++serials_[prefix]);
-  handles_[handle] = Handle{name, type, 0};
+  handles_[handle] = Handle{name, type, 0, false};
   return handle;
+}
+
+oci::sword FakeCurrentOci::Done() {
+  return std::exchange(warned_, false) ? oci::kSuccessWithInfo : oci::kSuccess;
 }
 
 bool FakeCurrentOci::Known(const void* handle, oci::ub4 type) const {
@@ -151,6 +187,14 @@ bool FakeCurrentOci::Known(const void* handle, oci::ub4 type) const {
 
 oci::sword FakeCurrentOci::Injected(const std::string& call, void* err) {
   const int n = ++counts_[call];
+  warned_ = false;
+  if (const auto warned = warnings_.find(call); warned != warnings_.end()) {
+    if (const auto code = warned->second.find(n); code != warned->second.end()) {
+      if (const auto handle = handles_.find(err); handle != handles_.end())
+        handle->second.error = code->second;
+      warned_ = true;
+    }
+  }
   const auto calls = failures_.find(call);
   if (calls == failures_.end())
     return oci::kSuccess;
@@ -174,16 +218,32 @@ oci::sword FakeCurrentOci::EnvCreate(oci::Env** env, oci::ub4 mode, bool allocat
   return status;
 }
 
+oci::sword FakeCurrentOci::EnvNlsCreate(oci::Env** env, oci::ub4 mode, bool allocators,
+                                        std::size_t extra, void** user, oci::ub2 charset,
+                                        oci::ub2 ncharset) {
+  lines.push_back("OCIEnvNlsCreate mode=" + std::to_string(mode) +
+                  " allocators=" + (allocators ? "set" : "null") +
+                  " extra=" + std::to_string(extra) + " user=" + Set(user) +
+                  " charset=" + std::to_string(charset) + " ncharset=" + std::to_string(ncharset));
+  *env = static_cast<oci::Env*>(NewHandle("env", oci::kHtypeEnv));
+  return Injected("OCIEnvNlsCreate", *env);
+}
+
 oci::sword FakeCurrentOci::HandleAlloc(const void* parent, void** handle, oci::ub4 type,
                                        std::size_t extra, void** user) {
   lines.push_back("OCIHandleAlloc parent=" + Name(parent) + " type=" + std::to_string(type) +
                   " extra=" + std::to_string(extra) + " user=" + Set(user));
-  if (!Known(parent, oci::kHtypeEnv) || type != oci::kHtypeError)
+  const char* prefix = type == oci::kHtypeError     ? "err"
+                       : type == oci::kHtypeServer  ? "srv"
+                       : type == oci::kHtypeSvcCtx  ? "ctx"
+                       : type == oci::kHtypeSession ? "usr"
+                                                    : nullptr;
+  if (!Known(parent, oci::kHtypeEnv) || prefix == nullptr)
     return oci::kInvalidHandle;
   if (const oci::sword status = Injected("OCIHandleAlloc", nullptr); status != oci::kSuccess)
     return status;
-  *handle = NewHandle("err", type);
-  return oci::kSuccess;
+  *handle = NewHandle(prefix, type);
+  return Done();
 }
 
 oci::sword FakeCurrentOci::HandleFree(void* handle, oci::ub4 type) {
@@ -206,7 +266,8 @@ oci::sword FakeCurrentOci::Logon(oci::Env* env, oci::Error* err, oci::SvcCtx** s
   if (const oci::sword status = Injected("OCILogon", err); status != oci::kSuccess)
     return status;
   *svc = static_cast<oci::SvcCtx*>(NewHandle("svc", oci::kHtypeSvcCtx));
-  return oci::kSuccess;
+  handles_[*svc].live = true;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::Logoff(oci::SvcCtx* svc, oci::Error* err) {
@@ -238,7 +299,7 @@ oci::sword FakeCurrentOci::Prepare(oci::SvcCtx* svc, oci::Stmt** stmt, oci::Erro
       break;
     }
   }
-  return oci::kSuccess;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::Release(oci::Stmt* stmt, oci::Error* err, const oci::OraText* key,
@@ -266,7 +327,7 @@ oci::sword FakeCurrentOci::Execute(oci::SvcCtx* svc, oci::Stmt* stmt, oci::Error
   if (const oci::sword status = Injected("OCIStmtExecute", err); status != oci::kSuccess)
     return status;
   statements_[stmt].executed = true;
-  return oci::kSuccess;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::DefineByPos(oci::Stmt* stmt, oci::Define** define, oci::Error* err,
@@ -286,7 +347,7 @@ oci::sword FakeCurrentOci::DefineByPos(oci::Stmt* stmt, oci::Define** define, oc
   *define = reinterpret_cast<oci::Define*>(&defineToken_);
   statements_[stmt].columns[position] =
       Column{value, size, type, static_cast<oci::sb2*>(indicator)};
-  return oci::kSuccess;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::Fetch(oci::Stmt* stmt, oci::Error* err, oci::ub4 rows,
@@ -325,7 +386,7 @@ oci::sword FakeCurrentOci::Fetch(oci::Stmt* stmt, oci::Error* err, oci::ub4 rows
         *column.indicator = 0;
     }
   }
-  return oci::kSuccess;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::Commit(oci::SvcCtx* svc, oci::Error* err, oci::ub4 flags) {
@@ -333,13 +394,19 @@ oci::sword FakeCurrentOci::Commit(oci::SvcCtx* svc, oci::Error* err, oci::ub4 fl
                   " flags=" + std::to_string(flags));
   if (!Known(svc, oci::kHtypeSvcCtx) || !Known(err, oci::kHtypeError))
     return oci::kInvalidHandle;
-  return Injected("OCITransCommit", err);
+  if (const oci::sword status = Injected("OCITransCommit", err); status != oci::kSuccess)
+    return status;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::AttrSet(void* target, oci::ub4 targetType, void* value, oci::ub4 size,
                                    oci::ub4 attribute, oci::Error* err) {
   std::string shown = "null";
-  if (value && size == 4) {
+  if (value && size == 0 && handles_.count(value) != 0) {
+    shown = Name(value);  // a handle set on another
+  } else if (value && targetType == oci::kHtypeSession) {
+    shown = std::string(static_cast<const char*>(value), size);
+  } else if (value && size == 4) {
     oci::ub4 v = 0;
     std::memcpy(&v, value, 4);
     shown = std::to_string(v);
@@ -349,7 +416,9 @@ oci::sword FakeCurrentOci::AttrSet(void* target, oci::ub4 targetType, void* valu
                   " attribute=" + std::to_string(attribute) + " err=" + Name(err));
   if (!Known(target, targetType) || !Known(err, oci::kHtypeError))
     return oci::kInvalidHandle;
-  return Injected("OCIAttrSet", err);
+  if (const oci::sword status = Injected("OCIAttrSet", err); status != oci::kSuccess)
+    return status;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::AttrGet(const void* target, oci::ub4 targetType, void* value,
@@ -368,7 +437,7 @@ oci::sword FakeCurrentOci::AttrGet(const void* target, oci::ub4 targetType, void
   const oci::ub2 type =
       first.rfind("select", 0) == 0 || first.rfind("with", 0) == 0 ? oci::kStmtSelect : oci::ub2{4};
   std::memcpy(value, &type, sizeof type);
-  return oci::kSuccess;
+  return Done();
 }
 
 oci::sword FakeCurrentOci::ErrorGet(void* handle, oci::ub4 record, oci::OraText* sqlstate,
@@ -395,6 +464,60 @@ oci::sword FakeCurrentOci::ErrorGet(void* handle, oci::ub4 record, oci::OraText*
   if (size > 0)
     CopyText(reinterpret_cast<char*>(buffer), size, text);
   return oci::kSuccess;
+}
+
+oci::sword FakeCurrentOci::ServerAttach(oci::Server* server, oci::Error* err,
+                                        const oci::OraText* link, oci::sb4 linkLength,
+                                        oci::ub4 mode) {
+  lines.push_back("OCIServerAttach " + Name(server) + " err=" + Name(err) +
+                  " link=" + Text(link, static_cast<oci::ub4>(std::max<oci::sb4>(linkLength, 0))) +
+                  " length=" + std::to_string(linkLength) + " mode=" + std::to_string(mode));
+  if (!Known(server, oci::kHtypeServer) || !Known(err, oci::kHtypeError))
+    return oci::kInvalidHandle;
+  if (const oci::sword status = Injected("OCIServerAttach", err); status != oci::kSuccess)
+    return status;
+  handles_[server].live = true;
+  return Done();
+}
+
+oci::sword FakeCurrentOci::ServerDetach(oci::Server* server, oci::Error* err, oci::ub4 mode) {
+  lines.push_back("OCIServerDetach " + Name(server) + " err=" + Name(err) +
+                  " mode=" + std::to_string(mode));
+  if (!Known(server, oci::kHtypeServer) || !Known(err, oci::kHtypeError))
+    return oci::kInvalidHandle;
+  handles_[server].live = false;
+  if (const oci::sword status = Injected("OCIServerDetach", err); status != oci::kSuccess)
+    return status;
+  return Done();
+}
+
+oci::sword FakeCurrentOci::SessionBegin(oci::SvcCtx* svc, oci::Error* err, oci::Session* session,
+                                        oci::ub4 credentials, oci::ub4 mode) {
+  lines.push_back("OCISessionBegin svc=" + Name(svc) + " err=" + Name(err) + " " + Name(session) +
+                  " credentials=" + std::to_string(credentials) + " mode=" + std::to_string(mode));
+  if (!Known(svc, oci::kHtypeSvcCtx) || !Known(err, oci::kHtypeError) ||
+      !Known(session, oci::kHtypeSession)) {
+    return oci::kInvalidHandle;
+  }
+  if (const oci::sword status = Injected("OCISessionBegin", err); status != oci::kSuccess)
+    return status;
+  handles_[session].live = true;
+  return Done();
+}
+
+oci::sword FakeCurrentOci::SessionEnd(oci::SvcCtx* svc, oci::Error* err, oci::Session* session,
+                                      oci::ub4 mode) {
+  lines.push_back("OCISessionEnd svc=" + Name(svc) + " err=" + Name(err) + " " + Name(session) +
+                  " mode=" + std::to_string(mode));
+  if (!Known(svc, oci::kHtypeSvcCtx) || !Known(err, oci::kHtypeError) ||
+      !Known(session, oci::kHtypeSession)) {
+    return oci::kInvalidHandle;
+  }
+  // The session ends whatever the server says.
+  handles_[session].live = false;
+  if (const oci::sword status = Injected("OCISessionEnd", err); status != oci::kSuccess)
+    return status;
+  return Done();
 }
 
 }  // namespace kestrin::test

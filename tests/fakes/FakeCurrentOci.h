@@ -1,5 +1,5 @@
-// A scripted client library of the current call set for tests: the fourteen
-// calls over query rows a test sets, recording every call with every argument
+// A scripted client library of the current call set for tests: the calls
+// over query rows a test sets, recording every call with every argument
 // as one line in order, handing out handles it counts, and failing any call a
 // test names. One instance is live at a time (the calls are plain functions).
 #pragma once
@@ -27,6 +27,9 @@ class FakeCurrentOci {
   // with `code` > 0 it returns OCI_ERROR and its error handle holds ORA-code;
   // with `code` < 0 it returns `code` as its status and leaves no record.
   void Fail(const std::string& call, int occurrence, int code);
+  // The `occurrence`-th call named `call` does its work and returns
+  // OCI_SUCCESS_WITH_INFO, with the warning ORA-code on its error handle.
+  void Warn(const std::string& call, int occurrence, int code);
   // Forgets the failures not yet met (the counts go on).
   void ClearFailures() { failures_.clear(); }
   // The rows a query yields when its SQL contains `needle` (first match
@@ -41,12 +44,15 @@ class FakeCurrentOci {
   int Count(const std::string& call) const;
   // Handles allocated and not yet freed, of every type.
   int LiveHandles() const { return static_cast<int>(handles_.size()); }
-  // Whether a service context (a session) is alive.
+  // Whether a session is alive: a service context from OCILogon, or a
+  // session begun with OCISessionBegin and not yet ended.
   bool LoggedOn() const;
 
   // The calls' bodies (public for the plain functions that forward here).
   oci::sword EnvCreate(oci::Env** env, oci::ub4 mode, bool allocators, std::size_t extra,
                        void** user);
+  oci::sword EnvNlsCreate(oci::Env** env, oci::ub4 mode, bool allocators, std::size_t extra,
+                          void** user, oci::ub2 charset, oci::ub2 ncharset);
   oci::sword HandleAlloc(const void* parent, void** handle, oci::ub4 type, std::size_t extra,
                          void** user);
   oci::sword HandleFree(void* handle, oci::ub4 type);
@@ -73,6 +79,12 @@ class FakeCurrentOci {
                      oci::ub4 attribute, oci::Error* err);
   oci::sword ErrorGet(void* handle, oci::ub4 record, oci::OraText* sqlstate, oci::sb4* code,
                       oci::OraText* buffer, oci::ub4 size, oci::ub4 type);
+  oci::sword ServerAttach(oci::Server* server, oci::Error* err, const oci::OraText* link,
+                          oci::sb4 linkLength, oci::ub4 mode);
+  oci::sword ServerDetach(oci::Server* server, oci::Error* err, oci::ub4 mode);
+  oci::sword SessionBegin(oci::SvcCtx* svc, oci::Error* err, oci::Session* session,
+                          oci::ub4 credentials, oci::ub4 mode);
+  oci::sword SessionEnd(oci::SvcCtx* svc, oci::Error* err, oci::Session* session, oci::ub4 mode);
 
   static FakeCurrentOci* Current();
 
@@ -80,7 +92,8 @@ class FakeCurrentOci {
   struct Handle {
     std::string name;
     oci::ub4 type = 0;
-    int error = 0;  // an error handle's record; an env's creation failure
+    int error = 0;      // an error handle's record; an env's creation failure
+    bool live = false;  // a server attached, a session begun
   };
   struct Column {
     void* value = nullptr;
@@ -102,6 +115,9 @@ class FakeCurrentOci {
   // with the error put on `err`.
   oci::sword Injected(const std::string& call, void* err);
   bool Known(const void* handle, oci::ub4 type) const;
+  // What a call that did its work returns: OCI_SUCCESS, or
+  // OCI_SUCCESS_WITH_INFO when Injected met a warning for it.
+  oci::sword Done();
 
   CurrentCalls calls_{};
   char defineToken_ = 0;  // every define handle; they go with their statement
@@ -110,6 +126,8 @@ class FakeCurrentOci {
   std::map<std::string, int> serials_;
   std::map<const void*, Statement> statements_;
   std::map<std::string, std::map<int, int>> failures_;
+  std::map<std::string, std::map<int, int>> warnings_;
+  bool warned_ = false;
   std::map<std::string, int> counts_;
   std::vector<std::pair<std::string, std::vector<FakeRow>>> rowRules_;
 };

@@ -122,6 +122,17 @@ LibraryHandle FakePlatform::OpenLibrary(const char* name) {
   return library;
 }
 
+LibraryHandle FakePlatform::OpenLibraryBesideModule(const char* name) {
+  ++openAttempts;
+  LibraryHandle library = FaultInjectionPlatform::OpenLibraryBesideModule(name);
+  loaderLog.push_back((library ? "beside " : "beside-failed ") + std::string(name));
+  if (library) {
+    ++openLibraries;
+    libraryNames_[library] = memory.moduleFolder + name;
+  }
+  return library;
+}
+
 void* FakePlatform::FindSymbol(LibraryHandle library, const char* name) {
   void* address = FaultInjectionPlatform::FindSymbol(library, name);
   loaderLog.push_back((address ? "symbol " : "missing ") + std::string(name));

@@ -77,8 +77,9 @@ class FakePlatform : private FakePlatformMemory, public FaultInjectionPlatform {
   std::map<std::string, std::string>& environment = memory.environment;
   std::map<std::string, MemoryPlatform::Library>& libraries = memory.libraries;
   std::string& loaderError = memory.loaderError;
-  // "open NAME", "open-failed NAME", "symbol NAME", "ordinal N", "missing
-  // NAME|N", "close NAME", in order.
+  // "open NAME", "open-failed NAME", "beside NAME", "beside-failed NAME"
+  // (beside the module), "symbol NAME", "ordinal N", "missing NAME|N",
+  // "close NAME", in order.
   std::vector<std::string> loaderLog;
   int openAttempts = 0;
   int openLibraries = 0;  // opened and not yet closed
@@ -89,6 +90,7 @@ class FakePlatform : private FakePlatformMemory, public FaultInjectionPlatform {
   }
 
   LibraryHandle OpenLibrary(const char* name) override;
+  LibraryHandle OpenLibraryBesideModule(const char* name) override;
   void* FindSymbol(LibraryHandle library, const char* name) override;
   void* FindOrdinal(LibraryHandle library, unsigned ordinal) override;
   void CloseLibrary(LibraryHandle library) override;

@@ -352,5 +352,73 @@ TEST_F(PosixLoaderTest, NamesTheFirstMissingCall) {
   EXPECT_EQ(reason.find(KESTRIN_MODULE_PATH), reason.rfind(KESTRIN_MODULE_PATH)) << reason;
 }
 
+// On Windows each library is looked for where the system looks first, then
+// in the module's own folder (a client unzipped into the plugin's folder);
+// one found by the system wins, and a library found nowhere is reported as
+// before, in the system's words.
+TEST_F(ClientLibraryTest, WindowsLooksInTheModulesFolderAfterTheSystemsSearch) {
+  FakeCurrentOci current;
+  const std::string beside = platform.memory.moduleFolder;
+  struct Case {
+    const char* name;
+    std::vector<std::string> installed;
+    ClientApi api;
+    Log opens;  // the loader's attempts to open, in order
+  };
+  const Case cases[] = {
+      {"oci.dll beside the module",
+       {beside + "oci.dll"},
+       ClientApi::Current,
+       {"open-failed OCIW32.dll", "beside-failed OCIW32.dll", "open-failed oci.dll",
+        "beside oci.dll"}},
+      {"OCIW32.dll beside the module comes first",
+       {beside + "OCIW32.dll", "oci.dll"},
+       ClientApi::V7,
+       {"open-failed OCIW32.dll", "beside OCIW32.dll"}},
+      {"the system's search wins",
+       {"oci.dll", beside + "oci.dll"},
+       ClientApi::Current,
+       {"open-failed OCIW32.dll", "beside-failed OCIW32.dll", "open oci.dll"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform.libraries.clear();
+    platform.loaderLog.clear();
+    for (const std::string& name : c.installed) {
+      if (name.find("OCIW32") != std::string::npos)
+        platform.InstallClientLibrary(name, oci.Calls());
+      else
+        platform.InstallClientLibrary(name, current.Calls());
+    }
+    ClientLibrary library(platform, LibrarySearch::Windows);
+    BoundCalls calls{};
+    Bind(library, calls, true);
+    EXPECT_EQ(calls.api, c.api);
+    Log opens;
+    for (const std::string& line : platform.loaderLog) {
+      if (line.rfind("open", 0) == 0 || line.rfind("beside", 0) == 0)
+        opens.push_back(line);
+    }
+    EXPECT_EQ(opens, c.opens);
+    library.Release();
+    EXPECT_EQ(platform.openLibraries, 0);
+  }
+
+  // Found nowhere: the one line is the system search's, and POSIX never
+  // looks beside the module.
+  platform.libraries.clear();
+  platform.loaderLog.clear();
+  ClientLibrary windows(platform, LibrarySearch::Windows);
+  BoundCalls calls{};
+  EXPECT_EQ(Bind(windows, calls),
+            "No usable Oracle client library: OCIW32.dll, oci.dll cannot be loaded (no such "
+            "library)");
+  ClientLibrary posix(platform, LibrarySearch::Posix);
+  platform.loaderLog.clear();
+  Bind(posix, calls);
+  for (const std::string& line : platform.loaderLog)
+    EXPECT_EQ(line.rfind("beside", 0), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace kestrin::test

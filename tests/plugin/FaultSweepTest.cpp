@@ -8,7 +8,9 @@
 // failure path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,10 +29,15 @@ namespace {
 struct Scenario {
   const char* name;
   std::map<std::string, std::uint32_t> settings;  // numbers stored before the first command
-  bool heldSession = false;   // a first command leaves the session held; the second is swept
-  bool indexFails = false;    // the index report's query fails
-  bool dropQuestion = false;  // the user is asked whether to drop the table, and says yes
-  bool currentCalls = false;  // the client has the current calls only
+  bool heldSession = false;    // a first command leaves the session held; the second is swept
+  bool indexFails = false;     // the index report's query fails
+  bool dropQuestion = false;   // the user is asked whether to drop the table, and says yes
+  bool currentCalls = false;   // the client has the current calls only
+  const char* user = nullptr;  // the user name stored before the first command ("/": external)
+  const char* alias = nullptr;
+  // The module works in UTF-8, with a Cyrillic literal in the statement and
+  // NLS_LANG naming this set for the version-7 calls.
+  const char* utf8NlsLang = nullptr;
 };
 
 const char* const kPlanQuery = "CONNECT BY prior id = parent_id";
@@ -96,10 +103,19 @@ class World {
     RegistryKey k = memory.CreateKey(key.c_str());
     for (const auto& [name, value] : s.settings)
       memory.SetValue(k, name.c_str(), kRegDword, &value, sizeof value);
+    for (const auto& [name, text] : {std::pair{"User", s.user}, std::pair{"Alias", s.alias}}) {
+      if (text != nullptr)
+        memory.SetValue(k, name, kRegSz, text, static_cast<std::uint32_t>(std::strlen(text) + 1));
+    }
     memory.CloseKey(k);
     module = std::make_unique<Module>(platform);
     module->SetStartupInfo(&host.Record());
     host.SelectLines({"select *", "from emp"});
+    if (s.utf8NlsLang != nullptr) {
+      module->Oracle().SetTextMode(TextMode::Utf8);
+      memory.environment["NLS_LANG"] = s.utf8NlsLang;
+      host.SelectLines({"select *", "from emp where ename = '\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0'"});
+    }
     if (s.heldSession)
       RunCommand();
     platform.ClearFailures();
@@ -158,7 +174,7 @@ class World {
 // that differs from the one the command makes without it.
 bool MustTell(const std::string& client) {
   for (const char* quiet : {"oclose", "ologof", "oerhms", "OCIStmtRelease", "OCILogoff",
-                            "OCIHandleFree", "OCIErrorGet"}) {
+                            "OCIHandleFree", "OCIErrorGet", "OCISessionEnd", "OCIServerDetach"}) {
     if (client == quiet)
       return false;
   }
@@ -201,6 +217,16 @@ int Sweep(const Scenario& s) {
     baseline = w.Viewed();
     baselineBoxes = w.ButtonBoxes();
     EXPECT_FALSE(baseline.empty()) << "the command without failures shows its report";
+    if (s.user != nullptr && std::strcmp(s.user, "/") == 0 && !s.heldSession) {
+      const auto names = CallNames(w.oci);
+      EXPECT_NE(std::find(names.begin(), names.end(), "OCISessionBegin"), names.end())
+          << "the sweep covers the logon with external credentials";
+    }
+    if (s.utf8NlsLang != nullptr && s.currentCalls) {
+      const auto names = CallNames(w.oci);
+      EXPECT_NE(std::find(names.begin(), names.end(), "OCIEnvNlsCreate"), names.end())
+          << "the sweep covers the environment in AL32UTF8";
+    }
     std::map<std::string, int> seen;
     for (const std::string& name : CallNames(w.oci))
       faults.push_back(Fault{name, PlatformCall::OpenKey, ++seen[name]});
@@ -282,7 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
                  .dropQuestion = true},
         Scenario{.name = "HeldSession", .settings = {{"AutoDisconnect", 0}}, .heldSession = true},
         Scenario{.name = "IndexReportFails", .settings = {}, .indexFails = true},
+        Scenario{.name = "Utf8", .settings = {}, .utf8NlsLang = "RUSSIAN_CIS.CL8MSWIN1251"},
         Scenario{.name = "CurrentCallsDefault", .settings = {}, .currentCalls = true},
+        Scenario{.name = "CurrentCallsUtf8",
+                 .settings = {},
+                 .currentCalls = true,
+                 .utf8NlsLang = "AMERICAN_AMERICA.US7ASCII"},
         Scenario{.name = "CurrentCallsDropAfterTheQuestion",
                  .settings = {{"BuildIfNotExist", 0}, {"DropAfterUse", 1}},
                  .dropQuestion = true,
@@ -294,7 +325,17 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{.name = "CurrentCallsIndexReportFails",
                  .settings = {},
                  .indexFails = true,
-                 .currentCalls = true}),
+                 .currentCalls = true},
+        Scenario{.name = "CurrentCallsExternalLogon",
+                 .settings = {},
+                 .currentCalls = true,
+                 .user = "/",
+                 .alias = "demo"},
+        Scenario{.name = "CurrentCallsExternalLogonHeldSession",
+                 .settings = {{"AutoDisconnect", 0}},
+                 .heldSession = true,
+                 .currentCalls = true,
+                 .user = "/"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -32,6 +32,6 @@ inline constexpr int kMsgNoBlock = 25;
 inline constexpr int kMsgTableWord = 32;
 inline constexpr int kMsgTitle = 33;
 // How many messages the language file must hold.
-inline constexpr int kMessagesNeeded = 34;
+inline constexpr int kMessagesNeeded = 35;
 
 }  // namespace kestrin::wine

@@ -1216,8 +1216,9 @@ void FullCommandScenario(LoadedModule& m) {
   }
   bool committed = false;
   for (std::size_t i = deleteAt; i < log.size(); ++i)
-    committed =
-        committed || (log[i].size() == 3 && log[i][0] == g_round->commit && log[i][2] == "0");
+    committed = committed || (log[i].size() == 3 && log[i][2] == "0" &&
+                              (log[i][0] == g_round->commit ||
+                               (log[i][0] == "OCIStmtExecute" && log[i][1] == "mode 32")));
   Check(explainAt < log.size(), "the statement was explained on the server");
   Check(deleteAt < log.size() && committed, "its plan rows were deleted and committed afterwards");
   const std::string detail = LogonDetail("SCOTT", "tiger");
