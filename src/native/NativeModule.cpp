@@ -23,11 +23,17 @@ const far3::Guid NativeModule::kPluginGuid = {
 const far3::Guid NativeModule::kMenuGuid = {
     0xdd599cac, 0x7c85, 0x4bf2, {0xb0, 0x2b, 0x32, 0xd7, 0x46, 0x0d, 0x36, 0xf8}};
 
+// Every text the native host hands over is UTF-16, turned into UTF-8 by the
+// adapter: the Oracle client is told so once, before any logon.
 NativeModule::NativeModule(Platform& platform, const OciCalls* calls)
-    : module_(platform, host_, calls) {}
+    : module_(platform, host_, calls) {
+  module_.Oracle().SetTextMode(TextMode::Utf8);
+}
 
 NativeModule::NativeModule(Platform& platform, const CurrentCalls& calls)
-    : module_(platform, host_, calls) {}
+    : module_(platform, host_, calls) {
+  module_.Oracle().SetTextMode(TextMode::Utf8);
+}
 
 void NativeModule::GetGlobalInfo(far3::GlobalInfo* info) {
   info->StructSize = sizeof(far3::GlobalInfo);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "dialog/ConnectionDialog.h"
+#include "fakes/FakeCurrentOci.h"
 #include "fakes/FakeNativeHost.h"
 #include "fakes/FakeOci.h"
 #include "fakes/FakePlatform.h"
@@ -113,16 +114,25 @@ TEST_F(NativeModuleTest, TellsFarItsIdentityTheOldestBuildAndOneEditorMenuItem) 
   EXPECT_EQ(FakeNarrow(strings[0]), host.Msg(Msg::Title));
 }
 
+// Over the current calls the client's environment is AL32UTF8: the
+// statement reaches Oracle byte for byte as UTF-8, whatever NLS_LANG says.
 TEST_F(NativeModuleTest, AStatementWithCyrillicAndAccentsReachesOracleAndTheReportAsUtf8) {
+  FakeCurrentOci current;
+  module = std::make_unique<NativeModule>(platform, current.Calls());
+  Start(FakeNativeHost::kStartupSize);
   host.SelectLines({"select 'Привет, café' ", "  from dual -- ёжик"});
   host.dialogAnswers.push_back(Confirm("tiger"));
   Open();
 
-  const std::vector<std::string> parsed = oci.Parsed();
+  bool utf8Environment = false;
   bool found = false;
-  for (const std::string& sql : parsed)
-    found = found || sql.find("for select 'Привет, café'  from dual") != std::string::npos;
-  EXPECT_TRUE(found) << ::testing::PrintToString(parsed);
+  for (const std::string& line : current.lines) {
+    utf8Environment = utf8Environment || line.rfind("OCIEnvNlsCreate", 0) == 0;
+    found = found || line.find("for select 'Привет, café'  from dual") != std::string::npos;
+    EXPECT_EQ(line.find("ёжик"), std::string::npos) << line;
+  }
+  EXPECT_TRUE(utf8Environment);
+  EXPECT_TRUE(found) << ::testing::PrintToString(current.lines);
 
   ASSERT_EQ(host.views.size(), 1u);
   EXPECT_EQ(host.views[0].codePage, 65001u);
@@ -134,6 +144,21 @@ TEST_F(NativeModuleTest, AStatementWithCyrillicAndAccentsReachesOracleAndTheRepo
   EXPECT_EQ(host.liveScreens, 0);
   for (const NativeBox& box : host.boxes)
     EXPECT_EQ(box.flags & 0x10u, 0u) << "all items in one string";
+}
+
+// Over the version-7 calls NLS_LANG decides; unset, it is US7ASCII, which has
+// no Cyrillic: the statement is refused, never sent with stand-ins.
+TEST_F(NativeModuleTest, AStatementTheVersion7ClientsCharacterSetLacksIsRefused) {
+  host.SelectLines({"select 'Привет' from dual"});
+  host.dialogAnswers.push_back(Confirm("tiger"));
+  Open();
+  for (const std::string& sql : oci.Parsed())
+    EXPECT_EQ(sql.find("select '"), std::string::npos) << sql;
+  const std::vector<NativeBox> questions = BoxesWithButtons();
+  ASSERT_EQ(questions.size(), 1u);
+  ASSERT_GE(questions[0].items.size(), 4u);
+  EXPECT_EQ(questions[0].items[3].rfind(host.Msg(Msg::TextNotInCharacterSet), 0), 0u);
+  EXPECT_TRUE(host.views.empty());
 }
 
 TEST_F(NativeModuleTest, TheDialogMarksFocusAndDefaultAsFlagsAndIsReadBackBeforeItIsFreed) {
