@@ -890,7 +890,11 @@ bool LoadModule(LoadedModule& m) {
   record->Viewer = HostViewer;
   record->EditorControl = HostEditorControl;
   m.setStartupInfo(record);
-  std::memset(static_cast<void*>(record), 0xCD, sizeof *record);
+  // Through volatile writes: a memset just before the delete is a dead store
+  // the compiler may leave out.
+  auto* bytes = reinterpret_cast<volatile unsigned char*>(record);
+  for (std::size_t i = 0; i < sizeof *record; ++i)
+    bytes[i] = 0xCD;
   delete record;
   return true;
 }
@@ -1107,7 +1111,9 @@ void FallbackScenario(LoadedModule& m) {
   Check(CallsOf("Viewer").size() == 1, "the report is shown");
   Check(LoadedLibraries() == "oci.dll",
         "oci.dll serves the module, the incomplete OCIW32.dll is let go", LoadedLibraries());
-  const auto* logon = FindSimCall(SimCallsSince(logStart), "OCILogon", "SCOTT");
+  // The log is kept while the call found in it is looked at.
+  const auto log = SimCallsSince(logStart);
+  const auto* logon = FindSimCall(log, "OCILogon", "SCOTT");
   Check(logon != nullptr && (*logon)[2] == "0", "the server saw SCOTT log on with OCILogon");
 }
 
