@@ -1322,6 +1322,10 @@ struct Round {
   bool logonDetailHasPassword = false;
   std::vector<LibraryCase> libraryCases;
   bool fallback = false;
+  // NLS_LANG while the UTF-8 statement is explained, and whether the round
+  // also has it refused for a character set that lacks its characters.
+  std::string nlsLang{};
+  bool refusal = false;
   std::vector<std::pair<std::string, std::string>> seen{};
 };
 
@@ -1336,10 +1340,15 @@ std::string LogonDetail(const std::string& user, const std::string& password) {
   return g_round->logonDetailHasPassword ? user + "/" + password : user;
 }
 
+// How many environments the host made itself over the current calls.
+int g_hostEnvironments = 0;
+
 int CountRows(const std::string& user, const std::string& password, const char* sql,
               std::string& why) {
-  if (g_round->currentSet)
+  if (g_round->currentSet) {
+    ++g_hostEnvironments;
     return CountRowsCurrent(user, password, sql, why);
+  }
   return CountRowsV7((user + "/" + password).c_str(), sql, why);
 }
 
@@ -1819,7 +1828,9 @@ void FallbackScenario(LoadedModule& m) {
   Check(CallsOf("Viewer").size() == 1, "the report is shown");
   Check(LoadedLibraries() == "oci.dll",
         "oci.dll serves the module, the incomplete OCIW32.dll is let go", LoadedLibraries());
-  const auto* logon = FindSimCall(SimCallsSince(logStart), "OCILogon", "SCOTT");
+  // The log is kept while the call found in it is looked at.
+  const auto log = SimCallsSince(logStart);
+  const auto* logon = FindSimCall(log, "OCILogon", "SCOTT");
   Check(logon != nullptr && (*logon)[2] == "0", "the server saw SCOTT log on with OCILogon");
 }
 
@@ -2005,6 +2016,66 @@ void ColumnBlockScenario(LoadedModule& m) {
   Check(sent, "the server explained the block's text, cut at each line's end");
 }
 
+// Oracle's client character set for the round's text, as the client reads
+// it from the environment; empty removes it.
+void SetNlsLang(const std::string& value) {
+  const std::string setting = "NLS_LANG=" + value;
+  _putenv(setting.c_str());
+  SetEnvironmentVariableA("NLS_LANG", value.empty() ? nullptr : value.c_str());
+}
+
+// 'Ёлка café': Cyrillic and accented characters in a literal, in UTF-8.
+const std::string kUnicodeLiteral = "'\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0 caf\xC3\xA9'";
+const std::string kUnicodeStatement = "select ename from emp where ename = " + kUnicodeLiteral;
+
+// A UTF-8 file whose statement holds Cyrillic and accented characters in a
+// literal: the server receives it byte for byte, in AL32UTF8, whatever
+// NLS_LANG says over the current calls.
+void UnicodeScenario(LoadedModule& m) {
+  g_scenario = "Cyrillic and accented literal";
+  const std::size_t logStart = SimLogSize();
+  SetNlsLang(g_round->nlsLang);
+  SelectLines({kUnicodeStatement});
+  g_host.dialogAnswers = {Logon("SCOTT", "tiger")};
+  RunCommand(m);
+  SetNlsLang("");
+  Check(Boxes().empty(), "no box with buttons, NLS_LANG " + g_round->nlsLang, MessagesShown());
+  const auto views = CallsOf("Viewer");
+  if (Check(views.size() == 1, "the report is shown")) {
+    CheckReport(views[0], kUnicodeStatement + "\r\n\r\n");
+    Seen("the report", ReportText(views[0]).substr(0, kUnicodeStatement.size()));
+  }
+  const auto log = SimCallsSince(logStart);
+  bool received = false;
+  for (const auto& fields : log)
+    received = received || (fields.size() == 3 && fields[0] == g_round->parse &&
+                            StartsWithNoCase(fields[1], "explain plan") &&
+                            EndsWith(fields[1], " for " + kUnicodeStatement) && fields[2] == "0");
+  Check(received, "the server received the statement byte for byte in UTF-8");
+}
+
+// Over the version-7 calls with NLS_LANG unset (US7ASCII) the statement
+// cannot be carried: it is refused, and nothing of it is sent.
+void UnicodeRefusalScenario(LoadedModule& m) {
+  g_scenario = "Cyrillic and accented literal, NLS_LANG unset";
+  const std::size_t logStart = SimLogSize();
+  SetNlsLang("");
+  SelectLines({kUnicodeStatement});
+  g_host.dialogAnswers = {Logon("SCOTT", "tiger")};
+  RunCommand(m);
+  const auto boxes = Boxes();
+  Check(boxes.size() == 1 && boxes[0].items.size() >= 4 &&
+            boxes[0].items[3] == Msg(kMsgTextNotInCharacterSet) + " (US7ASCII)",
+        "a box says the client's character set lacks a character: " +
+            Shown(Msg(kMsgTextNotInCharacterSet) + " (US7ASCII)"),
+        MessagesShown());
+  Check(CallsOf("Viewer").empty(), "no report");
+  bool sent = false;
+  for (const auto& fields : SimCallsSince(logStart))
+    sent = sent || (fields.size() == 3 && Contains(fields[1], "caf"));
+  Check(!sent, "nothing of the statement reached the server");
+}
+
 // An alias longer than the field takes: the edit line holds no more than its
 // limit, the module refuses it, and with the alias emptied the command runs.
 void LongAliasScenario(LoadedModule& m) {
@@ -2133,6 +2204,7 @@ void PlayRound(Round& round) {
   g_scenario = "start";
   RegDeleteTreeA(HKEY_CURRENT_USER, kLegacyKey);
   g_host.store.clear();
+  g_hostEnvironments = 0;
   const std::size_t logStart = SimLogSize();
 
   LoadedModule module;
@@ -2149,6 +2221,9 @@ void PlayRound(Round& round) {
       FullCommandScenario(module);
       ColumnBlockScenario(module);
       LongAliasScenario(module);
+      UnicodeScenario(module);
+      if (round.refusal)
+        UnicodeRefusalScenario(module);
       KeptSessionScenario(module);
       if (round.fallback)
         FallbackScenario(module);
@@ -2176,6 +2251,12 @@ void PlayRound(Round& round) {
         std::string("every call the server saw is of the ") +
             (round.currentSet ? "current" : "version-7") + " set",
         strays);
+  // The host's own queries make theirs with OCIEnvCreate.
+  if (round.currentSet)
+    Check(CountSimCalls(log, "OCIEnvNlsCreate") > 0 &&
+              CountSimCalls(log, "OCIEnvCreate") == g_hostEnvironments,
+          "every environment the module made has a character set of its own (OCIEnvNlsCreate)",
+          std::to_string(CountSimCalls(log, "OCIEnvCreate")) + " OCIEnvCreate");
 }
 
 std::string Difference(const std::string& a, const std::string& b) {
@@ -2351,6 +2432,7 @@ int main() {
   const std::string logSetting = "KESTRIN_SIM_LOG=" + g_simLog;
   _putenv(logSetting.c_str());
   SetEnvironmentVariableA(kApiVariable, nullptr);
+  SetNlsLang("");
   std::printf("host: FAR 3 native, %d-bit, folder %s\n", static_cast<int>(sizeof(void*) * 8),
               g_hostDir.c_str());
 
@@ -2379,6 +2461,8 @@ int main() {
                         .named = {"The Oracle client library OCIW32.dll has no call oerhms "
                                   "(ordinal 13)"},
                         .unnamed = {"oci.dll"}}},
+      .nlsLang = "AMERICAN_AMERICA.AL32UTF8",
+      .refusal = true,
   };
   Round current{
       .name = "current",
@@ -2403,6 +2487,8 @@ int main() {
                         .named = {"Cannot load the Oracle client library oci.dll"},
                         .unnamed = {"OCIW32.dll"}}},
       .fallback = true,
+      // Not heeded: the environment's character set is the module's own.
+      .nlsLang = "AMERICAN_AMERICA.US7ASCII",
   };
   PlayRound(v7);
   PlayRound(current);
