@@ -1,9 +1,5 @@
 #include "platform/win32/LibraryFolders.h"
 
-#include <algorithm>
-
-#include "text/AsciiCase.h"
-
 namespace kestrin {
 
 namespace {
@@ -12,18 +8,46 @@ bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
 
-// The folder as it is compared: without a trailing separator, ASCII letters
-// in lower case, '/' as '\'.
-std::string Key(std::string_view folder) {
+// A character as folders are compared: ASCII letters in lower case, '/' as
+// '\'.
+char Folded(char c) {
+  if (c >= 'A' && c <= 'Z')
+    return static_cast<char>(c - 'A' + 'a');
+  return c == '/' ? '\\' : c;
+}
+
+// The folder without its trailing separators (a drive's root keeps its own).
+std::string_view Trimmed(std::string_view folder) {
   while (folder.size() > 3 && IsSeparator(folder.back()))
     folder.remove_suffix(1);
-  std::string key(folder);
-  ToLowerAscii(key);
-  std::replace(key.begin(), key.end(), '/', '\\');
-  return key;
+  return folder;
 }
 
 }  // namespace
+
+namespace library_folders {
+
+std::string_view Unquoted(std::string_view folder) {
+  if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"') {
+    folder.remove_prefix(1);
+    folder.remove_suffix(1);
+  }
+  return folder;
+}
+
+bool SameFolder(std::string_view a, std::string_view b) {
+  a = Trimmed(a);
+  b = Trimmed(b);
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (Folded(a[i]) != Folded(b[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace library_folders
 
 bool IsAbsoluteWindowsFolder(std::string_view folder) {
   const bool drive =
@@ -33,37 +57,6 @@ bool IsAbsoluteWindowsFolder(std::string_view folder) {
   const bool unc = folder.size() >= 3 && IsSeparator(folder[0]) && IsSeparator(folder[1]) &&
                    !IsSeparator(folder[2]);
   return drive || unc;
-}
-
-std::vector<std::string> LibrarySearchFolders(std::string_view programFolder,
-                                              std::string_view systemFolder,
-                                              std::string_view windowsFolder,
-                                              std::string_view path) {
-  std::vector<std::string> folders;
-  std::vector<std::string> keys;
-  const auto add = [&](std::string_view folder) {
-    if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
-      folder = folder.substr(1, folder.size() - 2);
-    if (!IsAbsoluteWindowsFolder(folder))
-      return;
-    std::string key = Key(folder);
-    if (std::find(keys.begin(), keys.end(), key) != keys.end())
-      return;
-    std::string entry(folder);
-    if (!IsSeparator(entry.back()))
-      entry += '\\';
-    folders.push_back(std::move(entry));
-    keys.push_back(std::move(key));
-  };
-  add(programFolder);
-  add(systemFolder);
-  add(windowsFolder);
-  while (!path.empty()) {
-    const std::size_t end = path.find(';');
-    add(path.substr(0, end));
-    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
-  }
-  return folders;
 }
 
 }  // namespace kestrin

@@ -7,7 +7,7 @@
 #undef GetTempFileName
 
 #include <algorithm>
-#include <string>
+#include <string_view>
 
 #include "platform/win32/LibraryFolders.h"
 #include "text/TextWriter.h"
@@ -159,30 +159,51 @@ std::size_t Win32Platform::GetEnvironment(const char* name, char* buffer, std::s
 
 namespace {
 
-// A folder the system names, ending in a backslash; "" when it has none.
+// A path of the size the system's A calls take.
+using PathText = char[MAX_PATH + 1];
+
+// A folder the system names, ending in a backslash, in `folder`; "" when it
+// has none.
 template <typename Query>
-std::string SystemFolder(Query query) {
-  char folder[MAX_PATH + 1] = {};
+std::string_view SystemFolder(Query query, PathText& folder) {
+  folder[0] = '\0';
   const UINT length = query(folder, MAX_PATH);
-  return length == 0 || length >= MAX_PATH ? std::string() : std::string(folder, length);
+  return length == 0 || length >= MAX_PATH ? std::string_view() : std::string_view(folder, length);
 }
 
-// The folder of the file a module was loaded from; "" when it is not known.
-std::string ModuleFolder(HMODULE module) {
-  char path[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameA(module, path, MAX_PATH);
+// The folder of the file a module was loaded from, ending in a backslash, in
+// `folder`; "" when it is not known.
+std::string_view ModuleFolder(HMODULE module, PathText& folder) {
+  folder[0] = '\0';
+  const DWORD length = ::GetModuleFileNameA(module, folder, MAX_PATH);
   if (length == 0 || length >= MAX_PATH)
-    return std::string();
-  std::string folder(path, length);
-  const std::size_t slash = folder.find_last_of("\\/");
-  return slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    return {};
+  const std::string_view path(folder, length);
+  const std::size_t slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? std::string_view() : std::string_view(folder, slash + 1);
+}
+
+// Joins a folder and a file name into `path`, with a separator between them
+// where the folder has none. False, with `path` empty, when they do not fit.
+bool JoinPath(std::string_view folder, std::string_view name, PathText& path) {
+  path[0] = '\0';
+  const bool separated = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+  const std::size_t length = folder.size() + (separated ? 0 : 1) + name.size();
+  if (folder.empty() || length > MAX_PATH)
+    return false;
+  char* end = std::copy(folder.begin(), folder.end(), path);
+  if (!separated)
+    *end++ = '\\';
+  end = std::copy(name.begin(), name.end(), end);
+  *end = '\0';
+  return true;
 }
 
 // An object of the module's own, whose address names the module.
 const char kModuleAnchor = 0;
 
-bool IsFile(const std::string& path) {
-  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+bool IsFile(const char* path) {
+  const DWORD attributes = ::GetFileAttributesA(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -209,27 +230,31 @@ LibraryHandle Win32Platform::OpenLibrary(const char* name) {
   if (given.find_first_of("\\/:") != std::string_view::npos)
     return LoadFromPath(name);
 
-  // The system's search for a bare name, without the current directory.
-  std::string path;
-  const DWORD pathLength = ::GetEnvironmentVariableA("PATH", nullptr, 0);
-  if (pathLength > 0) {
-    path.resize(pathLength);
-    const DWORD copied = ::GetEnvironmentVariableA("PATH", path.data(), pathLength);
-    path.resize(copied < pathLength ? copied : 0);
-  }
-  const std::vector<std::string> folders =
-      LibrarySearchFolders(ModuleFolder(nullptr), SystemFolder(::GetSystemDirectoryA),
-                           SystemFolder(::GetWindowsDirectoryA), path);
+  // The system's search for a bare name, without the current directory. PATH
+  // is at most 32767 characters; one that does not fit is not searched.
+  static char path[32768];
+  path[0] = '\0';
+  const DWORD pathLength = ::GetEnvironmentVariableA("PATH", path, sizeof path);
+  const std::string_view pathText = pathLength > 0 && pathLength < sizeof path
+                                        ? std::string_view(path, pathLength)
+                                        : std::string_view();
+  PathText program;
+  PathText system;
+  PathText windows;
   DWORD firstFailure = 0;  // of a library found that would not load
-  for (const std::string& folder : folders) {
-    const std::string candidate = folder + name;
-    if (!IsFile(candidate))
-      continue;
-    if (LibraryHandle library = LoadFromPath(candidate.c_str()))
-      return library;
-    if (firstFailure == 0)
-      firstFailure = libraryError_;
-  }
+  LibraryHandle found = nullptr;
+  ForEachLibraryFolder(
+      ModuleFolder(nullptr, program), SystemFolder(::GetSystemDirectoryA, system),
+      SystemFolder(::GetWindowsDirectoryA, windows), pathText, [&](std::string_view folder) {
+        PathText candidate;
+        if (found != nullptr || !JoinPath(folder, given, candidate) || !IsFile(candidate))
+          return;
+        found = LoadFromPath(candidate);
+        if (found == nullptr && firstFailure == 0)
+          firstFailure = libraryError_;
+      });
+  if (found != nullptr)
+    return found;
   libraryError_ = firstFailure != 0 ? firstFailure : ERROR_MOD_NOT_FOUND;
   return nullptr;
 }
@@ -242,11 +267,11 @@ LibraryHandle Win32Platform::OpenLibraryBesideModule(const char* name) {
           &kModuleAnchor, &self)) {
     return nullptr;
   }
-  const std::string folder = ModuleFolder(self);
-  const std::string candidate = folder + name;
-  if (folder.empty() || !IsFile(candidate))
+  PathText folder;
+  PathText candidate;
+  if (!JoinPath(ModuleFolder(self, folder), name, candidate) || !IsFile(candidate))
     return nullptr;
-  return LoadFromPath(candidate.c_str());
+  return LoadFromPath(candidate);
 }
 
 void* Win32Platform::FindSymbol(LibraryHandle library, const char* name) {
