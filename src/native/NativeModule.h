@@ -1,9 +1,9 @@
 // The native FAR 3 module: the five entry points FAR 3 calls, over the same
 // Module (the same ten stages) as the 1.x module, reached through the native
-// adapter, with the Oracle client's texts in UTF-8. It tells FAR its GUID, title, description, author, version and the
-// oldest FAR 3 build it runs on, and offers one item in the editor's plugin
-// menu. The exported functions forward to the one NativeModule of the
-// process; tests make their own.
+// adapter, with the Oracle client's texts in UTF-8. It tells FAR its GUID,
+// title, description, author, version and the oldest FAR 3 build it runs on,
+// and offers one item in the editor's plugin menu. The exported functions
+// forward to the one NativeModule of the process; tests make their own.
 #pragma once
 
 #include "native/Far3Abi.h"
