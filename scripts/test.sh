@@ -3,8 +3,8 @@
 # the native module and tests (debug, under AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs them, builds the native release preset
 # (as the README's Build section has it), builds both Windows DLLs and checks
-# them, packages the plugin for each architecture and checks both zips, runs
-# the Windows module's scenarios under Wine (64-bit, and 32-bit where the
+# them, packages each module for each architecture and checks every zip, runs
+# the Windows modules' scenarios under Wine (64-bit, and 32-bit where the
 # emulation can be set up), and gives each fuzz target a short run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,7 +32,7 @@ tests/wine/check-dll.sh build/win64/module/kestrin.dll x86_64
 tests/wine/check-dll.sh build/win32/module/kestrin3.dll i686 native
 tests/wine/check-dll.sh build/win64/module/kestrin3.dll x86_64 native
 
-echo "== packages (x86 and x64)"
+echo "== packages (FAR 1.7x x86, FAR 3 x86 and x64, FAR 3 x64 1.x)"
 cmake --build build/win32 --target package
 cmake --build build/win64 --target package
 tests/wine/check-package.sh build/win32 build/win64

@@ -31,6 +31,7 @@ inline constexpr int kMsgExplaining = 20;
 inline constexpr int kMsgNoBlock = 25;
 inline constexpr int kMsgTableWord = 32;
 inline constexpr int kMsgTitle = 33;
+inline constexpr int kMsgTextNotInCharacterSet = 34;
 // How many messages the language file must hold.
 inline constexpr int kMessagesNeeded = 35;
 

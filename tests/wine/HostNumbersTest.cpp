@@ -46,6 +46,7 @@ TEST(WineHostNumbersTest, TheMessageNumbersAreTheModules) {
       {"kMsgNoBlock", kMsgNoBlock, Msg::NoBlock},
       {"kMsgTableWord", kMsgTableWord, Msg::TableWord},
       {"kMsgTitle", kMsgTitle, Msg::Title},
+      {"kMsgTextNotInCharacterSet", kMsgTextNotInCharacterSet, Msg::TextNotInCharacterSet},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.host, static_cast<int>(c.module)) << c.name;

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The Windows module's end-to-end scenarios under Wine, twice, each against a
-# test host laid out as FAR 3 is on that architecture:
+# The Windows modules' end-to-end scenarios under Wine, twice, each against
+# test hosts laid out as FAR 3 is on that architecture (the 1.x kestrin.dll
+# under a host that is FAR 3 hosting a 1.x plugin, then the native
+# kestrin3.dll under a host that is FAR 3 hosting a native one):
 #   - the 64-bit kestrin.dll (64-bit FAR 3) under wine64, and
-#   - the 32-bit kestrin.dll (FAR 1.7x, 32-bit FAR 3) under 32-bit Wine, which
-#     this machine runs through qemu-i386;
+#   - the 32-bit kestrin.dll (FAR 1.7x, 32-bit FAR 3) and kestrin3.dll under
+#     32-bit Wine, which this machine runs through qemu-i386;
 # each proves calling conventions, export names and record offsets.
-# Each pass copies the test host, kestrin.dll and the language file into one
-# folder, with the client libraries where the module cannot find them: the
+# Each pass copies the test hosts, kestrin.dll and its language file into one
+# folder, kestrin3.dll and FAR 3's language files into its Kestrin\ subfolder
+# (FAR 3 reads a plugin's .lng files from the DLL's folder), with the client
+# libraries where the modules cannot find them: the
 # simulated server built as OCIW32.dll in v7/, built as oci.dll in current/,
 # and a library lacking a call as OCIW32-incomplete.dll. The host puts copies
 # beside itself as each scenario needs, and plays every scenario once with
@@ -79,7 +83,7 @@ trap cleanup EXIT
 build() {
   local preset=$1
   cmake --preset "$preset" >/dev/null
-  cmake --build "build/$preset" -j"$jobs" --target kestrin-wine-host >/dev/null
+  cmake --build "build/$preset" -j"$jobs" --target kestrin-wine-host kestrin-far3-host >/dev/null
 }
 
 # make_prefix NAME PREFIX WINEARCH LOADER: makes a fresh prefix in a step of
@@ -100,15 +104,46 @@ make_prefix() {
     [ -e "$prefix/drive_c/windows/system32/kernel32.dll" ]
 }
 
-# run_pass NAME PRESET WINEARCH LOADER: prints the host's lines and the
-# pass's times; returns 0 when the host ran every scenario and all passed,
+# run_host NAME PREFIX WINEARCH LOADER FOLDER HOST: runs one test host
+# in the pass's prefix and prints its lines; returns 0 when it ran every
+# scenario and all passed, otherwise non-zero after saying why.
+run_host() {
+  local name=$1 prefix=$2 arch=$3 loader=$4 folder=$5 host=$6
+  local log=$work/$name-$host.log rc=0 start
+  start=$(date +%s)
+  # A Wine that hangs under the emulation must not hold up the run forever.
+  # Into a file, not a pipe: the system processes the host's start brings
+  # up inherit its output and would hold a pipe open after the host ended.
+  WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
+    "$loader" "$folder/$host.exe" >"$log" 2>&1 || rc=$?
+  # Lines "qemu: uncaught target signal 11" in it come from Wine's system
+  # processes, which can crash under the emulation while Wine shuts them
+  # down; the host's own result is its exit status and closing line.
+  cat "$log"
+  echo "-- $name pass: $host ran in $(($(date +%s) - start)) s, exit status $rc"
+  # No first line: Wine could not start the host. No closing line: a fault
+  # or the time limit stopped it.
+  if ! grep -q '^host: ' "$log"; then
+    echo "-- $name pass: Wine could not start $host"
+    rc=1
+  elif ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$log"; then
+    echo "-- $name pass: $host stopped before its last scenario"
+    [ "$rc" -ne 0 ] || rc=1
+  fi
+  return "$rc"
+}
+
+# run_pass NAME PRESET WINEARCH LOADER: prints the hosts' lines and the
+# pass's times; returns 0 when both hosts ran every scenario and all passed,
 # otherwise non-zero after saying why.
 run_pass() {
   local name=$1 preset=$2 arch=$3 loader=$4
   local folder=$work/$name prefix=$work/$name-prefix
-  mkdir -p "$folder/v7" "$folder/current"
+  mkdir -p "$folder/v7" "$folder/current" "$folder/Kestrin"
   cp "build/$preset/tests/wine/kestrin-wine-host.exe" "build/$preset/module/kestrin.dll" \
     "build/$preset/tests/wine/OCIW32-incomplete.dll" lang/kestrin_eng.lng "$folder/"
+  cp "build/$preset/tests/wine/kestrin-far3-host.exe" "$folder/"
+  cp "build/$preset/module/kestrin3.dll" lang/far3/*.lng "$folder/Kestrin/"
   cp "build/$preset/oracle-sim/OCIW32.dll" "$folder/v7/"
   cp "build/$preset/oracle-sim/oci.dll" "$folder/current/"
 
@@ -118,25 +153,10 @@ run_pass() {
   if make_prefix "$name" "$prefix" "$arch" "$loader"; then
     made=$(date +%s)
     echo "-- $name pass: prefix made in $((made - start)) s"
-    # A Wine that hangs under the emulation must not hold up the run forever.
-    # Into a file, not a pipe: the system processes the host's start brings
-    # up inherit its output and would hold a pipe open after the host ended.
-    WINEPREFIX=$prefix WINEARCH=$arch timeout --kill-after=30 "$limit" \
-      "$loader" "$folder/kestrin-wine-host.exe" >"$work/$name.log" 2>&1 || rc=$?
-    # Lines "qemu: uncaught target signal 11" in it come from Wine's system
-    # processes, which can crash under the emulation while Wine shuts them
-    # down; the host's own result is its exit status and closing line.
-    cat "$work/$name.log"
-    echo "-- $name pass: scenarios ran in $(($(date +%s) - made)) s, host exit status $rc"
-    # No first line: Wine could not start the host. No closing line: a fault
-    # or the time limit stopped it.
-    if ! grep -q '^host: ' "$work/$name.log"; then
-      echo "-- $name pass: Wine could not start the test host"
-      rc=1
-    elif ! grep -Eq '^[0-9]+ passed, [0-9]+ failed' "$work/$name.log"; then
-      echo "-- $name pass: the host stopped before its last scenario"
-      [ "$rc" -ne 0 ] || rc=1
-    fi
+    local host
+    for host in kestrin-wine-host kestrin-far3-host; do
+      run_host "$name" "$prefix" "$arch" "$loader" "$folder" "$host" || rc=1
+    done
   else
     echo "-- $name pass: no usable prefix after $(($(date +%s) - start)) s; Wine said:"
     tail -n 5 "$work/$name-prefix.log"
