@@ -517,19 +517,6 @@ std::wstring Wide(const std::string& text, UINT codePage = CP_UTF8) {
 
 std::string g_pluginDir;  // the plugin's folder, ending in a backslash
 
-bool ReadWholeFile(const std::wstring& path, std::string& out) {
-  out.clear();
-  std::FILE* f = _wfopen(path.c_str(), L"rb");
-  if (f == nullptr)
-    return false;
-  char block[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-    out.append(block, n);
-  std::fclose(f);
-  return true;
-}
-
 // --- The language file, as FAR 3 reads it -------------------------------------
 
 struct LanguageFile {
@@ -738,8 +725,6 @@ struct Host {
 };
 
 Host g_host;
-
-std::size_t SimLogSize();
 
 const std::string& Msg(int n) {
   static const std::string none;

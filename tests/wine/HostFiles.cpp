@@ -17,9 +17,11 @@ std::string HostDir() {
   return slash == std::string::npos ? std::string(".\\") : dir.substr(0, slash + 1);
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
+namespace {
+
+// Reads what is left of `f` into `out` and closes it; false when `f` is null.
+bool ReadAndClose(std::FILE* f, std::string& out) {
   out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr)
     return false;
   char block[4096];
@@ -28,6 +30,16 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
     out.append(block, n);
   std::fclose(f);
   return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  return ReadAndClose(std::fopen(path.c_str(), "rb"), out);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& out) {
+  return ReadAndClose(_wfopen(path.c_str(), L"rb"), out);
 }
 
 bool FileExists(const std::string& path) {

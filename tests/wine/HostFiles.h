@@ -17,9 +17,10 @@ extern std::string g_hostDir;
 // told.
 std::string HostDir();
 
-// Reads the whole file at `path` into `out`. Returns false, with `out` empty
-// or partial, when it cannot be opened.
+// Reads the whole file at `path` into `out`. Returns false, with `out`
+// empty, when it cannot be opened.
 bool ReadWholeFile(const std::string& path, std::string& out);
+bool ReadWholeFile(const std::wstring& path, std::string& out);
 
 bool FileExists(const std::string& path);
 
