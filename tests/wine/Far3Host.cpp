@@ -44,6 +44,8 @@
 #include <utility>
 #include <vector>
 
+#include "HostChecks.h"
+#include "HostFiles.h"
 #include "HostNumbers.h"
 #include "SimServerQueries.h"
 
@@ -478,69 +480,7 @@ std::string VersionText(const FarVersion& v) {
          "." + std::to_string(v.Revision);
 }
 
-// --- Checks -----------------------------------------------------------------
-
-int g_passed = 0;
-int g_failed = 0;
-std::string g_roundName;  // the round being played, empty outside the rounds
-std::string g_scenario;
-
-bool Check(bool ok, const std::string& what, const std::string& detail = {}) {
-  const std::string where =
-      g_roundName.empty() ? g_scenario : "[" + g_roundName + "] " + g_scenario;
-  if (ok) {
-    ++g_passed;
-    std::printf("PASS %s: %s\n", where.c_str(), what.c_str());
-  } else {
-    ++g_failed;
-    std::printf("FAIL %s: %s%s%s\n", where.c_str(), what.c_str(), detail.empty() ? "" : " -- ",
-                detail.c_str());
-  }
-  std::fflush(stdout);
-  return ok;
-}
-
-// Makes control characters of a UTF-8 text readable in a check's line.
-std::string Shown(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c < 0x20) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
-int Occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++n;
-  return n;
-}
-
-bool EndsWith(const std::string& text, const std::string& suffix) {
-  return text.size() >= suffix.size() &&
-         text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
-  return text.size() >= prefix.size() &&
-         CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.data(),
-                        static_cast<int>(prefix.size()), prefix.data(),
-                        static_cast<int>(prefix.size())) == CSTR_EQUAL;
-}
+// --- Text -------------------------------------------------------------------
 
 std::string Utf8(const wchar_t* text, std::size_t length) {
   if (length == 0)
@@ -575,33 +515,7 @@ std::wstring Wide(const std::string& text, UINT codePage = CP_UTF8) {
 
 // --- Files ------------------------------------------------------------------
 
-std::string g_hostDir;    // the folder of this program, ending in a backslash
 std::string g_pluginDir;  // the plugin's folder, ending in a backslash
-
-std::string HostDir() {
-  char path[MAX_PATH + 1] = {};
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  std::string dir(path, n);
-  const std::size_t slash = dir.find_last_of("\\/");
-  return slash == std::string::npos ? std::string(".\\") : dir.substr(0, slash + 1);
-}
-
-bool ReadWholeFile(const std::wstring& path, std::string& out) {
-  out.clear();
-  std::FILE* f = _wfopen(path.c_str(), L"rb");
-  if (f == nullptr)
-    return false;
-  char block[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-    out.append(block, n);
-  std::fclose(f);
-  return true;
-}
-
-bool FileExists(const std::string& path) {
-  return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
 
 // --- The language file, as FAR 3 reads it -------------------------------------
 
@@ -811,8 +725,6 @@ struct Host {
 };
 
 Host g_host;
-
-std::size_t SimLogSize();
 
 const std::string& Msg(int n) {
   static const std::string none;
@@ -1268,47 +1180,7 @@ DialogAnswer Logon(const std::string& user, const std::string& password) {
   return a;
 }
 
-// --- The simulated server ----------------------------------------------------------
-
-std::string g_simLog;
-
-SimLog SimCallsSince(std::size_t from) {
-  return kestrin::wine::SimCallsSince(g_simLog, from);
-}
-
-std::size_t SimLogSize() {
-  return kestrin::wine::SimLogSize(g_simLog);
-}
-
-// The first call named `name` with `detail` in a stretch of the server's log,
-// or null.
-const std::vector<std::string>* FindSimCall(const SimLog& log, const std::string& name,
-                                            const std::string& detail) {
-  for (const auto& fields : log) {
-    if (fields.size() == 3 && fields[0] == name && fields[1] == detail)
-      return &fields;
-  }
-  return nullptr;
-}
-
 // --- The rounds ----------------------------------------------------------------------
-
-// What lies beside the host under the name OCIW32.dll.
-enum class V7Library {
-  None,
-  Server,      // the simulated server's version-7 calls
-  Incomplete,  // a library without oerhms
-};
-
-// A logon that cannot bind a client library, and what its box must say.
-struct LibraryCase {
-  std::string scenario{};
-  V7Library v7 = V7Library::None;
-  bool current = false;                // whether oci.dll lies beside the host
-  std::string api{};                   // KESTRIN_OCI_API for the logon, empty for the default
-  std::vector<std::string> named{};    // each in the box's error line exactly once
-  std::vector<std::string> unnamed{};  // none of these in it
-};
 
 // One call set of the client library, and what the round showed.
 struct Round {
@@ -1352,11 +1224,6 @@ int CountRows(const std::string& user, const std::string& password, const char* 
   return CountRowsV7((user + "/" + password).c_str(), sql, why);
 }
 
-template <typename Proc>
-Proc Entry(HMODULE library, const char* name) {
-  return reinterpret_cast<Proc>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-}
-
 // --- The registry ---------------------------------------------------------------
 
 constexpr const char* kLegacyKey = "Software\\Far Manager\\Plugins\\Kestrin";
@@ -1393,46 +1260,6 @@ void PutLegacyText(HKEY key, const char* name, const std::string& value) {
 
 void PutLegacyNumber(HKEY key, const char* name, DWORD value) {
   RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-}
-
-// --- The client libraries ---------------------------------------------------------
-
-constexpr const char* kApiVariable = "KESTRIN_OCI_API";
-
-std::string LoadedLibraries() {
-  std::string out;
-  for (const char* name : {"OCIW32.dll", "oci.dll"}) {
-    if (GetModuleHandleA(name) != nullptr)
-      out += (out.empty() ? "" : ", ") + std::string(name);
-  }
-  return out;
-}
-
-// Puts the client libraries beside the host, where the module's search finds
-// them: OCIW32.dll as `v7` says, oci.dll when `current`.
-bool PlaceLibraries(V7Library v7, bool current) {
-  const std::string v7Path = g_hostDir + "OCIW32.dll";
-  const std::string currentPath = g_hostDir + "oci.dll";
-  const auto take = [](const std::string& path) {
-    return !FileExists(path) || DeleteFileA(path.c_str()) != 0;
-  };
-  const auto put = [](const std::string& from, const std::string& to) {
-    return CopyFileA(from.c_str(), to.c_str(), TRUE) != 0;
-  };
-  bool ok = take(v7Path) && take(currentPath);
-  std::string inReach;
-  if (v7 == V7Library::Server) {
-    ok = ok && put(g_hostDir + "v7\\OCIW32.dll", v7Path);
-    inReach = "OCIW32.dll";
-  } else if (v7 == V7Library::Incomplete) {
-    ok = ok && put(g_hostDir + "OCIW32-incomplete.dll", v7Path);
-    inReach = "OCIW32.dll without oerhms";
-  }
-  if (current) {
-    ok = ok && put(g_hostDir + "current\\oci.dll", currentPath);
-    inReach += (inReach.empty() ? "" : " and ") + std::string("oci.dll");
-  }
-  return Check(ok, "in the module's reach: " + (inReach.empty() ? "no client library" : inReach));
 }
 
 // --- The module -------------------------------------------------------------------
@@ -2259,14 +2086,6 @@ void PlayRound(Round& round) {
           std::to_string(CountSimCalls(log, "OCIEnvCreate")) + " OCIEnvCreate");
 }
 
-std::string Difference(const std::string& a, const std::string& b) {
-  std::size_t at = 0;
-  while (at < a.size() && at < b.size() && a[at] == b[at])
-    ++at;
-  return "from byte " + std::to_string(at) + ": " + Shown(a.substr(at, 60)) + " against " +
-         Shown(b.substr(at, 60));
-}
-
 void CompareRounds(const Round& a, const Round& b) {
   g_roundName.clear();
   g_round = nullptr;
@@ -2425,12 +2244,7 @@ int main() {
   g_hostDir = HostDir();
   g_pluginDir = g_hostDir + "Kestrin\\";
   g_scenario = "setup";
-  // The simulated server reads its log path when it is first called, from
-  // the runtime's environment that it shares with this program.
-  g_simLog = g_hostDir + "sim-calls.log";
-  DeleteFileA(g_simLog.c_str());
-  const std::string logSetting = "KESTRIN_SIM_LOG=" + g_simLog;
-  _putenv(logSetting.c_str());
+  StartSimLog(g_hostDir + "sim-calls.log");
   SetEnvironmentVariableA(kApiVariable, nullptr);
   SetNlsLang("");
   std::printf("host: FAR 3 native, %d-bit, folder %s\n", static_cast<int>(sizeof(void*) * 8),

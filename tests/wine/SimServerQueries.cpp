@@ -4,25 +4,15 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
+
+#include "HostFiles.h"
 
 namespace kestrin::wine {
 
 namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  out.clear();
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
-    return false;
-  char block[4096];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-    out.append(block, n);
-  std::fclose(f);
-  return true;
-}
 
 // The version-7 calls the host itself uses, by the ordinals the module binds.
 using OlogProc = int(__cdecl*)(void*, void*, const char*, int, const char*, int, const char*, int,
@@ -145,6 +135,34 @@ SimLog SimCallsSince(const std::string& path, std::size_t from) {
 std::size_t SimLogSize(const std::string& path) {
   std::string content;
   return ReadWholeFile(path, content) ? content.size() : 0;
+}
+
+namespace {
+std::string g_simLog;  // the log the server of this process writes
+}  // namespace
+
+void StartSimLog(const std::string& path) {
+  g_simLog = path;
+  DeleteFileA(g_simLog.c_str());
+  const std::string logSetting = "KESTRIN_SIM_LOG=" + g_simLog;
+  _putenv(logSetting.c_str());
+}
+
+SimLog SimCallsSince(std::size_t from) {
+  return SimCallsSince(g_simLog, from);
+}
+
+std::size_t SimLogSize() {
+  return SimLogSize(g_simLog);
+}
+
+const std::vector<std::string>* FindSimCall(const SimLog& log, const std::string& name,
+                                            const std::string& detail) {
+  for (const auto& fields : log) {
+    if (fields.size() == 3 && fields[0] == name && fields[1] == detail)
+      return &fields;
+  }
+  return nullptr;
 }
 
 int CountSimCalls(const SimLog& log, const std::string& name) {

@@ -22,6 +22,19 @@ SimLog SimCallsSince(const std::string& path, std::size_t from);
 // The log's size in bytes; 0 when it cannot be read.
 std::size_t SimLogSize(const std::string& path);
 
+// Starts the server's log afresh at `path` and has the server of this
+// process write it: the server reads KESTRIN_SIM_LOG when it is first
+// called, from the runtime's environment it shares with the host.
+void StartSimLog(const std::string& path);
+
+// The calls logged in the started log since `from`; its size in bytes.
+SimLog SimCallsSince(std::size_t from);
+std::size_t SimLogSize();
+
+// The first call named `name` with `detail` in a stretch of the log, or null.
+const std::vector<std::string>* FindSimCall(const SimLog& log, const std::string& name,
+                                            const std::string& detail);
+
 // How many calls of a stretch of the log are named `name`.
 int CountSimCalls(const SimLog& log, const std::string& name);
 
