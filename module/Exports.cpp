@@ -5,15 +5,10 @@
 // module; the client library is unloaded by ExitFAR, never then.
 #include <cstdint>
 
+#include "Export.h"
 #include "host/FarAbi.h"
 #include "platform/Platform.h"
 #include "plugin/Module.h"
-
-#if defined(_WIN32)
-#define KESTRIN_EXPORT
-#else
-#define KESTRIN_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace {
 

@@ -2,14 +2,9 @@
 // one NativeModule of the process, which runs on the platform the module was
 // built for. As in the 1.x module, the client library is unloaded by
 // ExitFARW, never while the system unloads the module.
+#include "Export.h"
 #include "native/NativeModule.h"
 #include "platform/Platform.h"
-
-#if defined(_WIN32)
-#define KESTRIN_EXPORT
-#else
-#define KESTRIN_EXPORT __attribute__((visibility("default")))
-#endif
 
 namespace {
 
