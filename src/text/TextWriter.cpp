@@ -25,7 +25,7 @@ namespace {
 
 // One integer conversion as a format asks for it: flags, width, precision
 // and the conversion letter.
-struct IntegerSpec {
+struct IntegerRequest {
   bool left = false;       // '-': padded on the right
   bool plus = false;       // '+': a sign even for a positive value
   bool space = false;      // ' ': a blank where a positive value has no sign
@@ -33,45 +33,45 @@ struct IntegerSpec {
   bool zeros = false;      // '0': padded with zeros after the sign
   int width = 0;
   int precision = -1;  // -1: none given
-  char conversion = 0;
+  char letter = 0;     // d, i, u, x, X or o
 };
 
 // Reads one integer conversion at format[at] (just past the '%'). Returns
 // the length read, or 0 when it is not one the module fills: not d, i, u, x,
 // X or o, or a width or precision of more than three digits.
-std::size_t ReadIntegerSpec(std::string_view format, std::size_t at, IntegerSpec& spec) {
+std::size_t ReadIntegerRequest(std::string_view format, std::size_t at, IntegerRequest& request) {
   std::size_t i = at;
   for (; i < format.size() && std::strchr("-+ #0", format[i]) != nullptr && i - at < 8; ++i) {
     switch (format[i]) {
       case '-':
-        spec.left = true;
+        request.left = true;
         break;
       case '+':
-        spec.plus = true;
+        request.plus = true;
         break;
       case ' ':
-        spec.space = true;
+        request.space = true;
         break;
       case '#':
-        spec.alternate = true;
+        request.alternate = true;
         break;
       default:
-        spec.zeros = true;
+        request.zeros = true;
         break;
     }
   }
   for (int digits = 0; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++digits) {
     if (digits >= 3)
       return 0;  // no width beyond what any message needs
-    spec.width = spec.width * 10 + (format[i++] - '0');
+    request.width = request.width * 10 + (format[i++] - '0');
   }
   if (i < format.size() && format[i] == '.') {
     ++i;
-    spec.precision = 0;
+    request.precision = 0;
     for (int digits = 0; i < format.size() && format[i] >= '0' && format[i] <= '9'; ++digits) {
       if (digits >= 3)
         return 0;
-      spec.precision = spec.precision * 10 + (format[i++] - '0');
+      request.precision = request.precision * 10 + (format[i++] - '0');
     }
   }
   // Length modifiers are accepted and dropped: the value is always 32 bits.
@@ -79,47 +79,48 @@ std::size_t ReadIntegerSpec(std::string_view format, std::size_t at, IntegerSpec
     ++i;
   if (i >= format.size() || std::strchr("diuxXo", format[i]) == nullptr)
     return 0;
-  spec.conversion = format[i];
+  request.letter = format[i];
   return i + 1 - at;
 }
 
-// Writes `value` as the C library's printf writes it for `spec`, without
+// Writes `value` as the C library's printf writes it for `request`, without
 // the C library: its printf would bring the whole of its floating-point
 // formatting into the module.
-bool AppendInteger(TextWriter& w, const IntegerSpec& spec, std::int64_t value) {
-  const bool isSigned = spec.conversion == 'd' || spec.conversion == 'i';
+bool AppendInteger(TextWriter& w, const IntegerRequest& request, std::int64_t value) {
+  const bool isSigned = request.letter == 'd' || request.letter == 'i';
   const std::int32_t signedValue = static_cast<std::int32_t>(value);
   std::uint32_t magnitude = static_cast<std::uint32_t>(value);
   char sign = 0;
   if (isSigned) {
     magnitude = signedValue < 0 ? 0u - static_cast<std::uint32_t>(signedValue)
                                 : static_cast<std::uint32_t>(signedValue);
-    sign = signedValue < 0 ? '-' : spec.plus ? '+' : spec.space ? ' ' : 0;
+    sign = signedValue < 0 ? '-' : request.plus ? '+' : request.space ? ' ' : 0;
   }
-  const unsigned base = spec.conversion == 'o'                               ? 8
-                        : (spec.conversion == 'x' || spec.conversion == 'X') ? 16
-                                                                             : 10;
-  const char* numerals = spec.conversion == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  const unsigned base = request.letter == 'o'                              ? 8
+                        : (request.letter == 'x' || request.letter == 'X') ? 16
+                                                                           : 10;
+  const char* numerals = request.letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
 
   char digits[16];  // 32 bits are at most 11 octal digits
   int count = 0;
   for (std::uint32_t rest = magnitude; rest != 0; rest /= base)
     digits[count++] = numerals[rest % base];
   // No digits at all for zero at precision 0; otherwise at least one.
-  int minimum = spec.precision < 0 ? 1 : spec.precision;
-  if (spec.alternate && base == 8 && minimum <= count)
+  int minimum = request.precision < 0 ? 1 : request.precision;
+  if (request.alternate && base == 8 && minimum <= count)
     minimum = count + 1;  // the leading 0 the octal form asks for
   const int leadingZeros = minimum > count ? minimum - count : 0;
-  const char* prefix =
-      spec.alternate && base == 16 && magnitude != 0 ? (spec.conversion == 'X' ? "0X" : "0x") : "";
+  const char* prefix = request.alternate && base == 16 && magnitude != 0
+                           ? (request.letter == 'X' ? "0X" : "0x")
+                           : "";
   const int prefixLength = static_cast<int>(std::strlen(prefix));
   const int length = (sign != 0 ? 1 : 0) + prefixLength + leadingZeros + count;
-  const int padding = spec.width > length ? spec.width - length : 0;
+  const int padding = request.width > length ? request.width - length : 0;
   // '0' pads with zeros only when nothing else says how the digits look.
-  const bool zeroPadding = spec.zeros && !spec.left && spec.precision < 0;
+  const bool zeroPadding = request.zeros && !request.left && request.precision < 0;
 
   bool whole = true;
-  for (int i = 0; !spec.left && !zeroPadding && i < padding; ++i)
+  for (int i = 0; !request.left && !zeroPadding && i < padding; ++i)
     whole &= w.AppendChar(' ');
   if (sign != 0)
     whole &= w.AppendChar(sign);
@@ -130,7 +131,7 @@ bool AppendInteger(TextWriter& w, const IntegerSpec& spec, std::int64_t value) {
     whole &= w.AppendChar('0');
   while (count > 0)
     whole &= w.AppendChar(digits[--count]);
-  for (int i = 0; spec.left && i < padding; ++i)
+  for (int i = 0; request.left && i < padding; ++i)
     whole &= w.AppendChar(' ');
   return whole;
 }
@@ -153,14 +154,14 @@ bool TextWriter::AppendFormattedInteger(std::string_view format, std::int64_t va
       i = next + 2;
       continue;
     }
-    IntegerSpec spec;
-    const std::size_t length = used ? 0 : ReadIntegerSpec(format, next + 1, spec);
+    IntegerRequest request;
+    const std::size_t length = used ? 0 : ReadIntegerRequest(format, next + 1, request);
     if (length == 0) {
       whole &= AppendChar('%');
       i = next + 1;
       continue;
     }
-    whole &= AppendInteger(*this, spec, value);
+    whole &= AppendInteger(*this, request, value);
     used = true;
     i = next + 1 + length;
   }
