@@ -6,6 +6,7 @@
 
 #include "text/AsciiCase.h"
 #include "text/FixedText.h"
+#include "text/Utf8.h"
 
 namespace kestrin {
 
@@ -102,59 +103,11 @@ int ByteOf(ClientCharacterSet set, char32_t c) {
   return -1;
 }
 
-// Reads one UTF-8 character from `text` at `at` and moves past it. Returns
-// kNoCharacter for bytes that are not well-formed UTF-8 (overlong forms,
-// surrogates and values past U+10FFFF included).
-char32_t NextCharacter(std::string_view text, std::size_t& at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  std::size_t more = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead < 0x80) {
-    ++at;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    more = 1, c = lead & 0x1Fu, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    more = 2, c = lead & 0x0Fu, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    more = 3, c = lead & 0x07u, least = 0x10000;
-  } else {
-    return kNoCharacter;
-  }
-  if (text.size() - at <= more)
-    return kNoCharacter;
-  for (std::size_t i = 1; i <= more; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80)
-      return kNoCharacter;
-    c = (c << 6) | (byte(at + i) & 0x3Fu);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return kNoCharacter;
-  at += more + 1;
-  return c;
-}
-
-std::size_t Utf8Length(char32_t c) {
-  return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 // Writes `c` as UTF-8 so that its last byte lands just before `end`; returns
 // where it begins.
 char* PutBefore(char* end, char32_t c) {
-  const std::size_t n = Utf8Length(c);
-  char* at = end - n;
-  if (n == 1) {
-    at[0] = static_cast<char>(c);
-    return at;
-  }
-  for (std::size_t i = n - 1; i > 0; --i) {
-    at[i] = static_cast<char>(0x80 | (c & 0x3F));
-    c >>= 6;
-  }
-  const unsigned lead = n == 2 ? 0xC0 : n == 3 ? 0xE0 : 0xF0;
-  at[0] = static_cast<char>(lead | c);
+  char* at = end - Utf8Length(c);
+  WriteUtf8(c, at);
   return at;
 }
 
@@ -197,8 +150,8 @@ Encoding EncodeFromUtf8(ClientCharacterSet set, std::string_view text, char* out
   Encoding result = Encoding::Done;
   while (at < text.size()) {
     const std::size_t from = at;
-    const char32_t c = NextCharacter(text, at);
-    if (c == kNoCharacter || (set == ClientCharacterSet::Us7Ascii && c >= 0x80) ||
+    const char32_t c = ReadUtf8(text, at);
+    if (c == kNotUtf8 || (set == ClientCharacterSet::Us7Ascii && c >= 0x80) ||
         (set == ClientCharacterSet::Utf8 && c > 0xFFFF)) {
       result = Encoding::NotInSet;
       break;
@@ -240,7 +193,7 @@ void DecodeToUtf8InPlace(ClientCharacterSet set, char* buffer, std::size_t capac
       --lead;
     if (lead > 0) {
       std::size_t at = lead - 1;
-      if (NextCharacter(std::string_view(buffer, length), at) == kNoCharacter)
+      if (ReadUtf8(std::string_view(buffer, length), at) == kNotUtf8)
         length = lead - 1;
     }
     buffer[length] = '\0';

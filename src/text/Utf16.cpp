@@ -1,6 +1,9 @@
 #include "text/Utf16.h"
 
 #include <cstdint>
+#include <string_view>
+
+#include "text/Utf8.h"
 
 namespace kestrin {
 
@@ -8,68 +11,11 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// Encodes `c` into `bytes`; returns how many bytes it takes.
-std::size_t EncodeUtf8(char32_t c, unsigned char (&bytes)[4]) {
-  if (c < 0x80) {
-    bytes[0] = static_cast<unsigned char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    bytes[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-    bytes[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 2;
-  }
-  if (c < 0x10000) {
-    bytes[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-    bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 3;
-  }
-  bytes[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-  bytes[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-  bytes[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-  bytes[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-  return 4;
-}
-
 bool IsHighSurrogate(char32_t c) {
   return c >= 0xD800 && c <= 0xDBFF;
 }
 bool IsLowSurrogate(char32_t c) {
   return c >= 0xDC00 && c <= 0xDFFF;
-}
-
-// Decodes one UTF-8 character at `text[*at]`, advancing `*at` past it (or
-// past one byte when it is ill-formed, which gives U+FFFD).
-char32_t DecodeUtf8(const unsigned char* text, std::size_t length, std::size_t* at) {
-  const unsigned char lead = text[*at];
-  ++*at;
-  if (lead < 0x80)
-    return lead;
-  std::size_t more = 0;
-  char32_t c = 0;
-  char32_t least = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    more = 1, c = lead & 0x1F, least = 0x80;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    more = 2, c = lead & 0x0F, least = 0x800;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    more = 3, c = lead & 0x07, least = 0x10000;
-  } else {
-    return kReplacement;
-  }
-  if (length - *at < more)
-    return kReplacement;
-  for (std::size_t i = 0; i < more; ++i) {
-    const unsigned char next = text[*at + i];
-    if ((next & 0xC0) != 0x80)
-      return kReplacement;
-    c = (c << 6) | (next & 0x3F);
-  }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return kReplacement;
-  *at += more;
-  return c;
 }
 
 }  // namespace
@@ -90,14 +36,11 @@ ConvertedText Utf16ToUtf8(const char16_t* text, std::size_t length, char* out,
     } else if (IsHighSurrogate(c) || IsLowSurrogate(c)) {
       c = kReplacement;
     }
-    unsigned char bytes[4];
-    const std::size_t size = EncodeUtf8(c, bytes);
-    if (capacity - 1 - written < size) {
+    if (capacity - 1 - written < Utf8Length(c)) {
       result.Cut = true;
       break;
     }
-    for (std::size_t b = 0; b < size; ++b)
-      out[written++] = static_cast<char>(bytes[b]);
+    written += WriteUtf8(c, out + written);
   }
   out[written] = '\0';
   result.Length = written;
@@ -111,10 +54,12 @@ ConvertedText Utf8ToUtf16(const char* text, std::size_t length, char16_t* out,
     result.Cut = true;
     return result;
   }
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  const std::string_view bytes(text, length);
   std::size_t written = 0;
   for (std::size_t at = 0; at < length;) {
-    const char32_t c = DecodeUtf8(bytes, length, &at);
+    char32_t c = ReadUtf8(bytes, at);
+    if (c == kNotUtf8)
+      c = kReplacement;
     const std::size_t units = c >= 0x10000 ? 2 : 1;
     if (capacity - 1 - written < units) {
       result.Cut = true;
