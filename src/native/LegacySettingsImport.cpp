@@ -9,10 +9,6 @@ namespace {
 
 constexpr RegistryRoot kRoot = RegistryRoot::CurrentUser;
 
-constexpr const char* kTextNames[] = {"Alias", "User", "PlanTable", "SkipSymbols",
-                                      "EndLineComments"};
-constexpr const char* kNumberNames[] = {"BuildIfNotExist", "DropAfterUse", "AutoDisconnect"};
-
 bool IsAscii(const char* text) {
   for (; *text != '\0'; ++text) {
     if (static_cast<unsigned char>(*text) >= 0x80)
@@ -31,12 +27,12 @@ void ImportLegacySettings(Module& module) {
     return;
   }
   SettingText value{};
-  for (const char* name : kTextNames) {
+  for (const char* name : kTextSettings) {
     if (ReadSettingText(module, kRoot, "", name, value.data(), "", value.size()) != 0 &&
         IsAscii(value.data()))
       store.WriteText(name, View(value));
   }
-  for (const char* name : kNumberNames) {
+  for (const char* name : kNumberSettings) {
     std::int32_t number = 0;
     if (ReadSettingNumber(module, kRoot, "", name, &number, 0) != 0)
       store.WriteNumber(name, number);

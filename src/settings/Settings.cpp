@@ -136,15 +136,16 @@ void LoadSettings(Module& module) {
   RunState& s = module.State();
   SettingsStore& store = module.Host().Settings();
   store.Open();
-  store.ReadText("Alias", s.Alias.data(), s.Alias.size(), kDefaultAlias);
-  store.ReadText("User", s.User.data(), s.User.size(), kDefaultUser);
-  store.ReadText("PlanTable", s.PlanTable.data(), s.PlanTable.size(), kDefaultPlanTable);
-  store.ReadText("SkipSymbols", s.SkipSymbols.data(), s.SkipSymbols.size(), kDefaultSkipSymbols);
-  store.ReadText("EndLineComments", s.EndLineComments.data(), s.EndLineComments.size(),
+  store.ReadText(kAliasSetting, s.Alias.data(), s.Alias.size(), kDefaultAlias);
+  store.ReadText(kUserSetting, s.User.data(), s.User.size(), kDefaultUser);
+  store.ReadText(kPlanTableSetting, s.PlanTable.data(), s.PlanTable.size(), kDefaultPlanTable);
+  store.ReadText(kSkipSymbolsSetting, s.SkipSymbols.data(), s.SkipSymbols.size(),
+                 kDefaultSkipSymbols);
+  store.ReadText(kEndLineCommentsSetting, s.EndLineComments.data(), s.EndLineComments.size(),
                  kDefaultEndLineComments);
-  s.BuildIfNotExist = store.ReadNumber("BuildIfNotExist", kDefaultBuildIfNotExist);
-  s.DropAfterUse = store.ReadNumber("DropAfterUse", kDefaultDropAfterUse);
-  s.AutoDisconnect = store.ReadNumber("AutoDisconnect", kDefaultAutoDisconnect);
+  s.BuildIfNotExist = store.ReadNumber(kBuildIfNotExistSetting, kDefaultBuildIfNotExist);
+  s.DropAfterUse = store.ReadNumber(kDropAfterUseSetting, kDefaultDropAfterUse);
+  s.AutoDisconnect = store.ReadNumber(kAutoDisconnectSetting, kDefaultAutoDisconnect);
   store.Close();
 }
 
@@ -153,14 +154,14 @@ void SaveSettings(Module& module) {
   SettingsStore& store = module.Host().Settings();
   store.Open();
   // The password is not among them: it lives in RunState only.
-  store.WriteText("Alias", View(s.Alias));
-  store.WriteText("User", View(s.User));
-  store.WriteText("PlanTable", View(s.PlanTable));
-  store.WriteNumber("BuildIfNotExist", s.BuildIfNotExist);
-  store.WriteNumber("DropAfterUse", s.DropAfterUse);
-  store.WriteText("SkipSymbols", View(s.SkipSymbols));
-  store.WriteNumber("AutoDisconnect", s.AutoDisconnect);
-  store.WriteText("EndLineComments", View(s.EndLineComments));
+  store.WriteText(kAliasSetting, View(s.Alias));
+  store.WriteText(kUserSetting, View(s.User));
+  store.WriteText(kPlanTableSetting, View(s.PlanTable));
+  store.WriteNumber(kBuildIfNotExistSetting, s.BuildIfNotExist);
+  store.WriteNumber(kDropAfterUseSetting, s.DropAfterUse);
+  store.WriteText(kSkipSymbolsSetting, View(s.SkipSymbols));
+  store.WriteNumber(kAutoDisconnectSetting, s.AutoDisconnect);
+  store.WriteText(kEndLineCommentsSetting, View(s.EndLineComments));
   store.Close();
 }
 

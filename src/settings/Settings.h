@@ -27,6 +27,21 @@ enum class RegistryRoot { CurrentUser };
 
 inline constexpr std::size_t kWorkingPathSize = 80;
 
+// The names the eight settings are stored under, by either module and in
+// either store: five texts and three switches.
+inline constexpr const char* kAliasSetting = "Alias";
+inline constexpr const char* kUserSetting = "User";
+inline constexpr const char* kPlanTableSetting = "PlanTable";
+inline constexpr const char* kSkipSymbolsSetting = "SkipSymbols";
+inline constexpr const char* kEndLineCommentsSetting = "EndLineComments";
+inline constexpr const char* kBuildIfNotExistSetting = "BuildIfNotExist";
+inline constexpr const char* kDropAfterUseSetting = "DropAfterUse";
+inline constexpr const char* kAutoDisconnectSetting = "AutoDisconnect";
+inline constexpr const char* kTextSettings[] = {kAliasSetting, kUserSetting, kPlanTableSetting,
+                                                kSkipSymbolsSetting, kEndLineCommentsSetting};
+inline constexpr const char* kNumberSettings[] = {kBuildIfNotExistSetting, kDropAfterUseSetting,
+                                                  kAutoDisconnectSetting};
+
 // Opens the settings key (plus `subKey` when not empty) with query access.
 // Returns the key, or null when there is no such key or it cannot be opened.
 RegistryKey OpenSettingsKey(Module& module, RegistryRoot root, std::string_view subKey);
