@@ -163,11 +163,9 @@ void DialogView::Draw(Screen& screen) const {
         const Rect frame{x, y, item.X2 - item.X1 + 1, item.Y2 - item.Y1 + 1};
         screen.Frame(frame, item.Type == kDiDoubleBox, Style::Box);
         if (!text.empty() && frame.width > 4) {
-          std::u32string title = DecodeText(" " + text + " ");
-          if (static_cast<int>(title.size()) > frame.width - 2)
-            title.resize(static_cast<std::size_t>(frame.width - 2));
-          screen.PutText(frame.x + (frame.width - static_cast<int>(title.size())) / 2, y,
-                         EncodeText(title), Style::Box);
+          const std::string title = " " + text + " ";
+          const int shown = std::min(TextWidth(title), frame.width - 2);
+          screen.PutText(frame.x + (frame.width - shown) / 2, y, title, Style::Box, shown);
         }
         break;
       }

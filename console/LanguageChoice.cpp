@@ -1,7 +1,6 @@
 #include "LanguageChoice.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "LanguageFile.h"
 #include "oracle/ClientCharacterSet.h"
+#include "text/AsciiCase.h"
 
 namespace kestrin::console {
 
@@ -22,8 +22,7 @@ std::optional<std::string> Variable(const char* name) {
 }
 
 std::string Lower(std::string text) {
-  for (char& ch : text)
-    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  ToLowerAscii(text);
   return text;
 }
 

@@ -90,11 +90,9 @@ void DrawBox(Screen& screen, const MessageBoxSpec& request, const Layout& layout
   const int left = frame.x + 2;
   const int width = layout.innerWidth;
   if (!request.title.empty()) {
-    std::u32string title = DecodeText(" " + request.title + " ");
-    if (static_cast<int>(title.size()) > width)
-      title.resize(static_cast<std::size_t>(width));
-    screen.PutText(left + (width - static_cast<int>(title.size())) / 2, frame.y, EncodeText(title),
-                   style);
+    const std::string title = " " + request.title + " ";
+    const int shown = std::min(TextWidth(title), width);
+    screen.PutText(left + (width - shown) / 2, frame.y, title, style, shown);
   }
   int y = frame.y + 1;
   for (const std::string& row : layout.rows) {

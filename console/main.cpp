@@ -10,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -33,6 +32,7 @@
 #include "Terminal.h"
 #include "kestrin/Version.h"
 #include "platform/posix/UserTempDirectory.h"
+#include "text/AsciiCase.h"
 
 namespace {
 
@@ -140,8 +140,7 @@ bool NamesUtf8Locale() {
     if (value == nullptr || value[0] == '\0')
       continue;
     std::string lower(value);
-    for (char& ch : lower)
-      ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    ToLowerAscii(lower);
     return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
   }
   return false;
@@ -188,8 +187,7 @@ int Run(int argc, char** argv) {
   if (options.ociApi.empty()) {
     if (const char* api = std::getenv("KESTRIN_OCI_API"); api && api[0]) {
       std::string lower(api);
-      for (char& ch : lower)
-        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      ToLowerAscii(lower);
       if (!CheckOciApi(lower, "KESTRIN_OCI_API", error))
         return Fail(error);
     }
