@@ -10,40 +10,12 @@
 
 #include "SignalCleanup.h"
 #include "platform/posix/RegistryStorage.h"
+#include "settings/Settings.h"
 #include "text/AsciiCase.h"
 
 namespace kestrin::console {
 
 namespace {
-
-RegistrySection* FindKey(RegistryContents& contents, std::string_view path) {
-  for (RegistrySection& key : contents.keys)
-    if (SameIgnoringAsciiCase(key.path, path))
-      return &key;
-  return nullptr;
-}
-
-const RegistryEntry* FindValue(const RegistrySection& key, std::string_view name) {
-  for (const RegistryEntry& value : key.values)
-    if (SameIgnoringAsciiCase(value.name, name))
-      return &value;
-  return nullptr;
-}
-
-void SetValue(RegistryContents& contents, std::string_view path, const RegistryEntry& entry) {
-  RegistrySection* key = FindKey(contents, path);
-  if (key == nullptr) {
-    contents.keys.push_back(RegistrySection{std::string(path), {}});
-    key = &contents.keys.back();
-  }
-  for (RegistryEntry& value : key->values) {
-    if (SameIgnoringAsciiCase(value.name, entry.name)) {
-      value = entry;
-      return;
-    }
-  }
-  key->values.push_back(entry);
-}
 
 // The dialog's values and the settings they are saved as.
 struct Setting {
@@ -52,14 +24,14 @@ struct Setting {
   std::optional<bool> DialogValues::*check;
 };
 constexpr Setting kSettings[] = {
-    {"Alias", &DialogValues::alias, nullptr},
-    {"User", &DialogValues::user, nullptr},
-    {"PlanTable", &DialogValues::planTable, nullptr},
-    {"SkipSymbols", &DialogValues::skipSymbols, nullptr},
-    {"EndLineComments", &DialogValues::comments, nullptr},
-    {"AutoDisconnect", nullptr, &DialogValues::autoDisconnect},
-    {"BuildIfNotExist", nullptr, &DialogValues::build},
-    {"DropAfterUse", nullptr, &DialogValues::drop},
+    {kAliasSetting, &DialogValues::alias, nullptr},
+    {kUserSetting, &DialogValues::user, nullptr},
+    {kPlanTableSetting, &DialogValues::planTable, nullptr},
+    {kSkipSymbolsSetting, &DialogValues::skipSymbols, nullptr},
+    {kEndLineCommentsSetting, &DialogValues::comments, nullptr},
+    {kAutoDisconnectSetting, nullptr, &DialogValues::autoDisconnect},
+    {kBuildIfNotExistSetting, nullptr, &DialogValues::build},
+    {kDropAfterUseSetting, nullptr, &DialogValues::drop},
 };
 
 }  // namespace
@@ -157,11 +129,11 @@ SettingsOverlay::Outcome SettingsOverlay::WriteThrough() {
   RegistryContents saved;
   RegistrySection* key = nullptr;
   if (StampSettingsFile(overlay_) == beforeSave_ || !RegistryStorage(overlay_).Read(saved) ||
-      (key = FindKey(saved, kSettingsKey)) == nullptr)
+      (key = FindRegistryKey(saved, kSettingsKey)) == nullptr)
     return Outcome::Failed;
   std::vector<RegistryEntry> kept;
   for (const std::string& name : toKeep_)
-    if (const RegistryEntry* value = FindValue(*key, name))
+    if (const RegistryEntry* value = FindRegistryValue(*key, name))
       kept.push_back(*value);
   if (kept.empty())
     return Outcome::Failed;
@@ -170,7 +142,8 @@ SettingsOverlay::Outcome SettingsOverlay::WriteThrough() {
   if (userFile_.empty() || !RegistryStorage(userFile_).Update(
                                [&](RegistryContents& contents) {
                                  for (const RegistryEntry& value : kept)
-                                   SetValue(contents, kSettingsKey, value);
+                                   SetRegistryValue(
+                                       RegistryKeyMadeIfMissing(contents, kSettingsKey), value);
                                },
                                now))
     return Outcome::Failed;

@@ -10,15 +10,6 @@ namespace {
 
 constexpr std::string_view kHivePrefix = "HKEY_CURRENT_USER\\";
 
-// The key `path` (with the hive) in `contents`, or null.
-RegistrySection* FindSection(RegistryContents& contents, std::string_view path) {
-  for (RegistrySection& section : contents.keys) {
-    if (SameIgnoringAsciiCase(section.path, path))
-      return &section;
-  }
-  return nullptr;
-}
-
 // True when a key below `path` is in `contents`, which makes `path` a key too.
 bool HasKeyBelow(const RegistryContents& contents, std::string_view path) {
   for (const RegistrySection& section : contents.keys) {
@@ -29,14 +20,6 @@ bool HasKeyBelow(const RegistryContents& contents, std::string_view path) {
     }
   }
   return false;
-}
-
-// The key `path` in `contents`, added at the end when missing.
-RegistrySection& SectionMadeIfMissing(RegistryContents& contents, const std::string& path) {
-  if (RegistrySection* found = FindSection(contents, path))
-    return *found;
-  contents.keys.push_back(RegistrySection{path, {}});
-  return contents.keys.back();
 }
 
 }  // namespace
@@ -91,7 +74,7 @@ void* RegistryFile::OpenKey(const char* path) {
   if (damaged_)
     return nullptr;
   std::string full = std::string(kHivePrefix) + path;
-  if (FindSection(contents_, full) == nullptr && !HasKeyBelow(contents_, full))
+  if (FindRegistryKey(contents_, full) == nullptr && !HasKeyBelow(contents_, full))
     return nullptr;
   *slot = OpenSlot{true, false, std::move(full)};
   return slot;
@@ -106,9 +89,9 @@ void* RegistryFile::CreateKey(const char* path) {
   if (!AnyOpen())
     Load();
   std::string full = std::string(kHivePrefix) + path;
-  if (damaged_ || FindSection(contents_, full) == nullptr) {
+  if (damaged_ || FindRegistryKey(contents_, full) == nullptr) {
     // Made in the file as it is now, which someone else may have changed.
-    if (!Update([&full](RegistryContents& now) { SectionMadeIfMissing(now, full); }))
+    if (!Update([&full](RegistryContents& now) { RegistryKeyMadeIfMissing(now, full); }))
       return nullptr;
   }
   *slot = OpenSlot{true, true, std::move(full)};
@@ -120,22 +103,18 @@ bool RegistryFile::QueryValue(void* key, const char* name, std::uint32_t* type, 
   const OpenSlot* slot = Find(key);
   if (slot == nullptr || name == nullptr || size == nullptr)
     return false;
-  const RegistrySection* section = FindSection(contents_, slot->path);
+  const RegistrySection* section = FindRegistryKey(contents_, slot->path);
   if (section == nullptr)
     return false;
-  for (const RegistryEntry& value : section->values) {
-    if (!SameIgnoringAsciiCase(value.name, name))
-      continue;
-    if (data != nullptr && value.data.size() > *size)
-      return false;
-    if (data != nullptr && !value.data.empty())
-      std::memcpy(data, value.data.data(), value.data.size());
-    if (type != nullptr)
-      *type = value.type;
-    *size = static_cast<std::uint32_t>(value.data.size());
-    return true;
-  }
-  return false;
+  const RegistryEntry* value = FindRegistryValue(*section, name);
+  if (value == nullptr || (data != nullptr && value->data.size() > *size))
+    return false;
+  if (data != nullptr && !value->data.empty())
+    std::memcpy(data, value->data.data(), value->data.size());
+  if (type != nullptr)
+    *type = value->type;
+  *size = static_cast<std::uint32_t>(value->data.size());
+  return true;
 }
 
 bool RegistryFile::SetValue(void* key, const char* name, std::uint32_t type, const void* data,
@@ -151,15 +130,7 @@ bool RegistryFile::SetValue(void* key, const char* name, std::uint32_t type, con
   // when the key was opened, so that what others wrote since is kept. A key
   // removed meanwhile is made again.
   return Update([&](RegistryContents& now) {
-    auto& values = SectionMadeIfMissing(now, slot->path).values;
-    for (RegistryEntry& value : values) {
-      if (SameIgnoringAsciiCase(value.name, name)) {
-        value.type = type;
-        value.data = bytes;
-        return;
-      }
-    }
-    values.push_back(RegistryEntry{name, type, bytes});
+    SetRegistryValue(RegistryKeyMadeIfMissing(now, slot->path), RegistryEntry{name, type, bytes});
   });
 }
 

@@ -366,4 +366,37 @@ std::string FormatRegistryText(const RegistryContents& contents) {
   return out;
 }
 
+RegistrySection* FindRegistryKey(RegistryContents& contents, std::string_view path) {
+  for (RegistrySection& key : contents.keys) {
+    if (SameIgnoringAsciiCase(key.path, path))
+      return &key;
+  }
+  return nullptr;
+}
+
+RegistrySection& RegistryKeyMadeIfMissing(RegistryContents& contents, std::string_view path) {
+  if (RegistrySection* found = FindRegistryKey(contents, path))
+    return *found;
+  contents.keys.push_back(RegistrySection{std::string(path), {}});
+  return contents.keys.back();
+}
+
+const RegistryEntry* FindRegistryValue(const RegistrySection& key, std::string_view name) {
+  for (const RegistryEntry& value : key.values) {
+    if (SameIgnoringAsciiCase(value.name, name))
+      return &value;
+  }
+  return nullptr;
+}
+
+void SetRegistryValue(RegistrySection& key, const RegistryEntry& entry) {
+  for (RegistryEntry& value : key.values) {
+    if (SameIgnoringAsciiCase(value.name, entry.name)) {
+      value = entry;
+      return;
+    }
+  }
+  key.values.push_back(entry);
+}
+
 }  // namespace kestrin

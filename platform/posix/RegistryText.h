@@ -45,6 +45,22 @@ struct RegistryContents {
   std::vector<RegistrySection> keys;
 };
 
+// Keys and values are found as the registry finds them, without regard to
+// the case of ASCII letters.
+
+// The key `path` (with the hive) in `contents`, or null.
+RegistrySection* FindRegistryKey(RegistryContents& contents, std::string_view path);
+
+// The key `path` in `contents`, added at the end when missing.
+RegistrySection& RegistryKeyMadeIfMissing(RegistryContents& contents, std::string_view path);
+
+// The value `name` of `key`, or null.
+const RegistryEntry* FindRegistryValue(const RegistrySection& key, std::string_view name);
+
+// Gives `key` the value `entry`: replaces the value of that name, or adds it
+// at the end.
+void SetRegistryValue(RegistrySection& key, const RegistryEntry& entry);
+
 // Reads the text of a registry file into `out` (replacing what it held).
 // Returns false, leaving `out` empty, when the text is not a complete registry
 // file; an empty text (nothing but blanks) is an empty registry. Keys given
