@@ -80,8 +80,6 @@ void FreeHandle(State& s, std::uint32_t id) {
       break;
     }
     case oci::kHtypeSvcCtx:
-      CloseSession(s, handle.session);
-      break;
     case oci::kHtypeSession:
       CloseSession(s, handle.session);
       break;

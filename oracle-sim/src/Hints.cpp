@@ -47,6 +47,16 @@ bool Contains(const std::vector<std::string>& names, std::string_view name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// The first of `hints` that names `table`, or null.
+const IndexHint* HintFor(const std::vector<IndexHint>& hints, std::string_view table) {
+  for (const IndexHint& hint : hints) {
+    if (hint.table == table) {
+      return &hint;
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 bool Hints::Full(std::string_view table) const {
@@ -54,21 +64,11 @@ bool Hints::Full(std::string_view table) const {
 }
 
 const IndexHint* Hints::Index(std::string_view table) const {
-  for (const IndexHint& hint : index) {
-    if (hint.table == table) {
-      return &hint;
-    }
-  }
-  return nullptr;
+  return HintFor(index, table);
 }
 
 const IndexHint* Hints::AndEqual(std::string_view table) const {
-  for (const IndexHint& hint : andEqual) {
-    if (hint.table == table) {
-      return &hint;
-    }
-  }
-  return nullptr;
+  return HintFor(andEqual, table);
 }
 
 bool Hints::UseNl(std::string_view table) const {

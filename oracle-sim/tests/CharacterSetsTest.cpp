@@ -3,39 +3,17 @@
 // and the version-7 client's text in NLS_LANG's set, converted both ways.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "CurrentSession.h"
 #include "SimSession.h"
+#include "fakes/ScopedEnv.h"
 
 namespace kestrin::sim::testing {
 namespace {
 
 using CharacterSetsTest = SimTest;
-
-// NLS_LANG for one scope, as a client process would have it.
-class NlsLang {
- public:
-  explicit NlsLang(const char* value) {
-    if (const char* old = std::getenv("NLS_LANG"))
-      old_ = old;
-    Set(value);
-  }
-  ~NlsLang() { Set(old_ ? old_->c_str() : nullptr); }
-  NlsLang(const NlsLang&) = delete;
-  NlsLang& operator=(const NlsLang&) = delete;
-  static void Set(const char* value) {
-    if (value)
-      ::setenv("NLS_LANG", value, 1);
-    else
-      ::unsetenv("NLS_LANG");
-  }
-
- private:
-  std::optional<std::string> old_;
-};
+using kestrin::test::ScopedEnv;
 
 TEST_F(CharacterSetsTest, TheCurrentCallsTakeAnAl32Utf8EnvironmentAndRefuseOtherSets) {
   for (const oci::ub2 set : {oci::ub2{0}, oci::ub2{873}}) {
@@ -65,13 +43,13 @@ TEST_F(CharacterSetsTest, TheCurrentCallsTakeAnAl32Utf8EnvironmentAndRefuseOther
 // back in 1251; a character 1251 lacks comes back as '?'.
 TEST_F(CharacterSetsTest, TheVersion7ClientConvertsNlsLangsSetBothWays) {
   {
-    NlsLang utf8("AMERICAN_AMERICA.AL32UTF8");
+    ScopedEnv utf8("NLS_LANG", "AMERICAN_AMERICA.AL32UTF8");
     SimSession s;
     ASSERT_EQ(s.logon, 0);
     ASSERT_EQ(s.Run("create table names (name varchar2(40))"), 0);
     ASSERT_EQ(s.Run("insert into names values ('caf\xC3\xA9')"), 0);
   }
-  NlsLang cyrillic("RUSSIAN_CIS.CL8MSWIN1251");
+  ScopedEnv cyrillic("NLS_LANG", "RUSSIAN_CIS.CL8MSWIN1251");
   SimSession s;
   ASSERT_EQ(s.logon, 0);
   ClearCallLog();
@@ -87,7 +65,7 @@ TEST_F(CharacterSetsTest, TheVersion7ClientConvertsNlsLangsSetBothWays) {
 }
 
 TEST_F(CharacterSetsTest, AnNlsLangTheClientDoesNotKnowFailsTheLogon) {
-  NlsLang unknown("JAPANESE_JAPAN.JA16SJIS");
+  ScopedEnv unknown("NLS_LANG", "JAPANESE_JAPAN.JA16SJIS");
   SimSession s;
   EXPECT_EQ(s.logon, 12705);
 }

@@ -1,6 +1,7 @@
 #include "fakes/FakeHost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -55,6 +56,24 @@ std::vector<std::string> EnglishMessages() {
 
 std::string EnglishLanguageFile() {
   return std::string(KESTRIN_SOURCE_DIR) + "/lang/kestrin_eng.lng";
+}
+
+std::string ViewedContent(const std::function<std::string(const std::string&)>& readFile,
+                          const std::string& path) {
+  if (readFile)
+    return readFile(path);
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void RemoveViewed(const std::function<void(const std::string&)>& removeFile,
+                  const std::string& path) {
+  if (removeFile)
+    removeFile(path);
+  else
+    std::remove(path.c_str());
 }
 
 FakeHost* FakeHost::Current() {
@@ -185,21 +204,10 @@ int FakeHost::OnViewer(const char* file, const char* title, int x1, int y1, int 
   c.x2 = x2;
   c.y2 = y2;
   c.flags = flags;
-  if (readFile) {
-    c.fileContent = readFile(c.path);
-  } else {
-    std::ifstream in(c.path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    c.fileContent = content.str();
-  }
+  c.fileContent = ViewedContent(readFile, c.path);
   calls.push_back(c);
-  if (deleteOnView && (flags & kViewerDeleteOnClose)) {
-    if (removeFile)
-      removeFile(c.path);
-    else
-      std::remove(c.path.c_str());
-  }
+  if (deleteOnView && (flags & kViewerDeleteOnClose))
+    RemoveViewed(removeFile, c.path);
   return 1;
 }
 

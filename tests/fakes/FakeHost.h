@@ -115,4 +115,14 @@ class FakeHost {
 // The path of the English language file in the source tree.
 std::string EnglishLanguageFile();
 
+// What a viewer shows of the file at path: through readFile when a test
+// reads it itself, else from the disk.
+std::string ViewedContent(const std::function<std::string(const std::string&)>& readFile,
+                          const std::string& path);
+
+// Deletes a viewed file as the viewer does on close: through removeFile when
+// a test removes it itself, else from the disk.
+void RemoveViewed(const std::function<void(const std::string&)>& removeFile,
+                  const std::string& path);
+
 }  // namespace kestrin::test

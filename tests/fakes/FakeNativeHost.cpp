@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "LanguageFile.h"
@@ -245,21 +243,10 @@ std::intptr_t FakeNativeHost::OnViewer(const char16_t* file, const char16_t* tit
   view.title = FakeNarrow(Terminated(title));
   view.flags = flags;
   view.codePage = codePage;
-  if (readFile) {
-    view.content = readFile(view.path);
-  } else {
-    std::ifstream in(view.path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    view.content = content.str();
-  }
+  view.content = ViewedContent(readFile, view.path);
   views.push_back(view);
-  if (flags & 0x2) {
-    if (removeFile)
-      removeFile(view.path);
-    else
-      std::remove(view.path.c_str());
-  }
+  if (flags & 0x2)
+    RemoveViewed(removeFile, view.path);
   return 1;
 }
 
