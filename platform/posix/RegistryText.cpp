@@ -392,7 +392,8 @@ const RegistryEntry* FindRegistryValue(const RegistrySection& key, std::string_v
 void SetRegistryValue(RegistrySection& key, const RegistryEntry& entry) {
   for (RegistryEntry& value : key.values) {
     if (SameIgnoringAsciiCase(value.name, entry.name)) {
-      value = entry;
+      value.type = entry.type;
+      value.data = entry.data;
       return;
     }
   }

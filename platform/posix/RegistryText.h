@@ -57,8 +57,9 @@ RegistrySection& RegistryKeyMadeIfMissing(RegistryContents& contents, std::strin
 // The value `name` of `key`, or null.
 const RegistryEntry* FindRegistryValue(const RegistrySection& key, std::string_view name);
 
-// Gives `key` the value `entry`: replaces the value of that name, or adds it
-// at the end.
+// Gives `key` the value `entry`: the type and data of the value of that name
+// are replaced (its name kept as it was first stored, as the registry keeps
+// it), or the value is added at the end.
 void SetRegistryValue(RegistrySection& key, const RegistryEntry& entry);
 
 // Reads the text of a registry file into `out` (replacing what it held).
